@@ -1,0 +1,46 @@
+// Numbers as text: every form the files, reports and windows use, and the
+// conversions from text. Files always use "."; screen texts take the locale's
+// separator where a function has a `sep` argument.
+#pragma once
+
+#include <string>
+
+#include "Model.h"
+
+namespace svx {
+
+// x:w:d — d decimals, right-aligned in w columns, "-" whenever the sign bit is set.
+// At most 18 significant digits are exact; further digits print as 0.
+std::string FixedText(extended x, int w, int d);
+
+// x:w — scientific form with w-8 significant digits (2..18), "E", the exponent's
+// sign and four exponent digits; a blank before positive values.
+std::string SciText(extended x, int w);
+
+// n:w — an integer right-aligned in w columns (wider when needed); w = 0: no padding.
+std::string IntText(long long n, int w = 0);
+
+// The general form: up to 15 significant digits, fixed notation when the value
+// has at most 15 integer digits and is at least 1E-4 in magnitude, else "1.5E-7".
+std::string GeneralText(extended x, char sep = '.');
+
+// Pattern formats of the progress labels: "0" (rounded integer) and
+// "0.000E+00" (three decimals, signed exponent of at least two digits).
+std::string FormatFloatInteger(extended x);
+std::string FormatFloatExponent(extended x, char sep = '.');
+
+// Integer conversion like the platform's Val: optional leading blanks, optional
+// sign, decimal digits or hexadecimal digits after "$", "x", "X", "0x", "0X";
+// the value must fit 32 bits signed. Returns 0 on success, otherwise the 1-based
+// position of the first character that could not be used (length + 1 when the
+// text ended too early); `value` then holds the digits read before it.
+int ValInt(const std::string& text, integer& value);
+
+// Real conversion: optional leading blanks, optional sign, digits, optional "."
+// with digits, optional "E"/"e" with optional sign and at least one digit; at
+// least one mantissa digit. "." is the decimal mark whatever the locale. A value
+// that overflows extended fails; one that underflows reads as 0. Returns 0 on
+// success, otherwise the 1-based position of the offending character.
+int ValReal(const std::string& text, extended& value);
+
+}  // namespace svx

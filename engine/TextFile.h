@@ -1,0 +1,49 @@
+// Buffered text files with the platform's behaviour: a file variable bound to a
+// name, closed or open for input or output; every failure raises EInOutError.
+// Lines are written with CR LF; reading accepts CR LF, LF or a lone CR.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace svx {
+
+enum class FileMode { Closed, Input, Output };
+
+// The character a read past the end of a text file returns.
+constexpr char EofChar = '\x1A';
+
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  void Assign(const std::string& name);
+  const std::string& Name() const { return name_; }
+  FileMode Mode() const { return mode_; }
+  bool IsOpen() const { return mode_ != FileMode::Closed; }
+
+  void Rewrite();  // create or truncate, open for output
+  void Reset();    // open an existing file for input
+  void Append();   // open for output at the end, creating the file when missing
+  void Close();    // a file that is not open raises EInOutError (103)
+
+  bool Eof();
+  char ReadChar();  // EofChar at the end of the file
+  std::string ReadLine();
+
+  void Write(const std::string& text);
+  void WriteLn(const std::string& text = std::string());
+
+ private:
+  [[noreturn]] void Fail(int code) const;
+  void RequireMode(FileMode mode) const;
+
+  std::string name_;
+  std::FILE* file_ = nullptr;
+  FileMode mode_ = FileMode::Closed;
+};
+
+}  // namespace svx

@@ -1,0 +1,152 @@
+#include "NumText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace svx {
+namespace {
+
+struct FixedCase {
+  extended x;
+  int w, d;
+  const char* text;
+};
+
+TEST(NumText, FixedForm) {
+  const FixedCase cases[] = {
+      {0.0L, 8, 2, "    0.00"},
+      {-0.0L, 8, 2, "   -0.00"},
+      {-0.001L, 8, 2, "   -0.00"},
+      {3.14159L, 7, 3, "  3.142"},
+      {-12.5L, 12, 3, "     -12.500"},
+      {0.00051L, 7, 3, "  0.001"},
+      {2.5L, 4, 0, "   2"},
+      {123456.789L, 3, 1, "123456.8"},
+      {99.9996L, 6, 3, "100.000"},
+      {1e20L, 25, 2, " 100000000000000000000.00"},
+      {1.0L / 3.0L, 25, 20, "   0.33333333333333333300"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FixedText(c.x, c.w, c.d), c.text) << static_cast<double>(c.x) << ":" << c.w << ":" << c.d;
+  }
+}
+
+struct SciCase {
+  extended x;
+  int w;
+  const char* text;
+};
+
+TEST(NumText, ScientificForm) {
+  const SciCase cases[] = {
+      {0.0L, 15, " 0.000000E+0000"},
+      {-0.0L, 15, "-0.000000E+0000"},
+      {1.5L, 15, " 1.500000E+0000"},
+      {-1.5L, 15, "-1.500000E+0000"},
+      {123456789.0L, 15, " 1.234568E+0008"},
+      {9.99999951L, 15, " 1.000000E+0001"},
+      {1e1000L, 15, " 1.000000E+1000"},
+      {-2.5e-1234L, 15, "-2.500000E-1234"},
+      {1.23456L, 12, " 1.235E+0000"},
+      {1.23456L, 13, " 1.2346E+0000"},
+      {1.23456L, 9, " 1.2E+0000"},
+      {0.5L, 16, " 5.0000000E-0001"},
+      {1.0L, 30, "     1.00000000000000000E+0000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SciText(c.x, c.w), c.text) << static_cast<double>(c.x) << ":" << c.w;
+  }
+  EXPECT_EQ(SciText(-1.0L, 15).size(), 15u);  // a negative value fills the width
+}
+
+TEST(NumText, IntegersInWidth) {
+  EXPECT_EQ(IntText(5, 3), "  5");
+  EXPECT_EQ(IntText(-12, 3), "-12");
+  EXPECT_EQ(IntText(1234, 3), "1234");
+  EXPECT_EQ(IntText(7), "7");
+}
+
+TEST(NumText, GeneralForm) {
+  EXPECT_EQ(GeneralText(10), "10");
+  EXPECT_EQ(GeneralText(0), "0");
+  EXPECT_EQ(GeneralText(0.5L), "0.5");
+  EXPECT_EQ(GeneralText(0.5L, ','), "0,5");
+  EXPECT_EQ(GeneralText(-2.5L), "-2.5");
+  EXPECT_EQ(GeneralText(0.0001L), "0.0001");
+  EXPECT_EQ(GeneralText(0.00001L), "1E-5");
+  EXPECT_EQ(GeneralText(1.5e-7L), "1.5E-7");
+  EXPECT_EQ(GeneralText(1e15L), "1E15");
+  EXPECT_EQ(GeneralText(123456789012345.0L), "123456789012345");
+  EXPECT_EQ(GeneralText(2.0L / 3.0L), "0.666666666666667");
+}
+
+TEST(NumText, PatternFormats) {
+  EXPECT_EQ(FormatFloatInteger(5), "5");
+  EXPECT_EQ(FormatFloatInteger(2.6L), "3");
+  EXPECT_EQ(FormatFloatInteger(-0.4L), "0");
+  EXPECT_EQ(FormatFloatExponent(12345.6L), "1.235E+04");
+  EXPECT_EQ(FormatFloatExponent(12345.6L, ','), "1,235E+04");
+  EXPECT_EQ(FormatFloatExponent(0), "0.000E+00");
+  EXPECT_EQ(FormatFloatExponent(-0.00123L), "-1.230E-03");
+  EXPECT_EQ(FormatFloatExponent(1e100L), "1.000E+100");
+}
+
+struct IntCase {
+  const char* text;
+  int code;
+  integer value;
+};
+
+TEST(NumText, IntegerConversion) {
+  const IntCase cases[] = {
+      {"12", 0, 12},          {"  -7", 0, -7},       {"+3", 0, 3},
+      {"$1F", 0, 31},         {"x1f", 0, 31},        {"X1F", 0, 31},
+      {"0x10", 0, 16},        {"0X10", 0, 16},       {"-$10", 0, -16},
+      {"2147483647", 0, 2147483647},                 {"-2147483648", 0, -2147483647 - 1},
+      {"2147483648", 10, 214748364},                 {"$80000000", 9, 0x8000000},
+      {"", 1, 0},             {"   ", 4, 0},         {"12a", 3, 12},
+      {"1.5", 2, 1},          {"5 ", 2, 5},          {"+", 2, 0},
+      {"$", 2, 0},            {"\t5", 1, 0},
+  };
+  for (const auto& c : cases) {
+    integer v = -99;
+    EXPECT_EQ(ValInt(c.text, v), c.code) << '"' << c.text << '"';
+    EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+  }
+}
+
+struct RealCase {
+  const char* text;
+  bool ok;
+  extended value;
+};
+
+TEST(NumText, RealConversion) {
+  const RealCase cases[] = {
+      {"1.5", true, 1.5L},      {".5", true, 0.5L},      {"1.", true, 1.0L},
+      {"-2e3", true, -2000.0L}, {"  3", true, 3.0L},     {"+.5E+2", true, 50.0L},
+      {"1e-5000", true, 0.0L},  {"1E4932", true, 1e4932L},
+      {"1e", false, 0},         {"e5", false, 0},        {".", false, 0},
+      {"1.5.", false, 0},       {"1,5", false, 0},       {"1e5000", false, 0},
+      {"2E4932", false, 0},     {"3 ", false, 0},        {"", false, 0},
+      {"   ", false, 0},        {"inf", false, 0},       {"0x10", false, 0},
+  };
+  for (const auto& c : cases) {
+    extended v = -99;
+    const int code = ValReal(c.text, v);
+    EXPECT_EQ(code == 0, c.ok) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+    }
+  }
+  extended v = 0;
+  EXPECT_EQ(ValReal("1.5.", v), 4);
+  EXPECT_EQ(ValReal("-0", v), 0);
+  EXPECT_TRUE(std::signbit(v));
+  EXPECT_EQ(ValReal("0.1", v), 0);
+  EXPECT_EQ(v, 0.1L);  // correctly rounded to extended, not to double
+}
+
+}  // namespace
+}  // namespace svx

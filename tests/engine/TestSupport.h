@@ -1,0 +1,53 @@
+// Shared test fixtures: a fresh Engine with a recording host in a temporary
+// program folder, and small file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Model.h"
+
+namespace svx::test {
+
+// A temporary folder that is removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+
+// Replaces every LF that is not already preceded by CR with CR LF.
+std::string Crlf(const std::string& text);
+
+// Every test gets its own Engine, host and program folder, which is also the
+// working folder while the test runs.
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest();
+  ~EngineTest() override;
+
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+  TempDir dir_;
+  RecordingHost host_;
+  std::unique_ptr<Engine> engine_;
+  Engine& E;
+
+ private:
+  std::filesystem::path oldCwd_;
+};
+
+}  // namespace svx::test
