@@ -54,4 +54,19 @@ void SetProgramFolder(Engine& E) {
   }
 }
 
+void ShowErrorBox(Engine& E, const std::string& caption, const std::string& text) {
+  E.host().ShowMessage({caption, text, MsgKind::Error, MsgButtons::Ok});
+}
+
+void MessageDlg(Engine& E, const std::string& text, MsgKind kind) {
+  const char* caption = "Information";
+  switch (kind) {
+    case MsgKind::Error: caption = "Error"; break;
+    case MsgKind::Warning: caption = "Warning"; break;
+    case MsgKind::Confirmation: caption = "Confirm"; break;
+    case MsgKind::Information: break;
+  }
+  E.host().ShowMessage({caption, text, kind, MsgButtons::Ok});
+}
+
 }  // namespace svx

@@ -271,4 +271,11 @@ std::string IntToStr2(word value);
 // Makes the program's own folder the working folder (EInOutError on failure).
 void SetProgramFolder(Engine& E);
 
+// The error box of the platform's MessageBoxA: no owner window, error icon, OK.
+void ShowErrorBox(Engine& E, const std::string& caption, const std::string& text);
+
+// The platform's MessageDlg with one OK button; its caption names the kind
+// ("Information", "Error", "Warning", "Confirm").
+void MessageDlg(Engine& E, const std::string& text, MsgKind kind = MsgKind::Information);
+
 }  // namespace svx

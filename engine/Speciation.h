@@ -1,0 +1,18 @@
+// Speciation solver: the equilibrium state of one point by Newton's method on
+// the logarithms of the free reactant concentrations.
+#pragma once
+
+#include "Model.h"
+
+namespace svx {
+
+// Solves PackedMatrix * x = SolveVector in place (packed lower triangle,
+// reciprocal diagonals); SolveError := 1 when a pivot is not positive.
+void CholeskySolve(Engine& E, byte n);
+
+// The state at CurPoint (TotalConc row CurPoint), and its twin for the state
+// before the addition (PrevTotalConc, CalciReactants, CalciSpecies).
+void CALC(Engine& E);
+void CALCI(Engine& E);
+
+}  // namespace svx
