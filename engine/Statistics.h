@@ -11,9 +11,6 @@ namespace svx {
 // number of columns. Shared by the statistics and the gradient method.
 int JacobianRow(Engine& E, int b, int p, extended Y);
 
-// Golub-Reinsch SVD of rows 1..m, columns 1..n of Jacobian into SvdU, SvdW, SvdV.
-void SVD(Engine& E, word m, word n);
-
 void CalcParamStatistics(Engine& E);
 
 }  // namespace svx
