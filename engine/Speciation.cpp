@@ -117,9 +117,10 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
 
   MassBalanceTotals(E, tw);
 
-  // A point without any reagent: nothing is in solution. The start values are
-  // kept, so that a later start from them stays finite.
-  bool allZero = n > 0;
+  // A point without any reagent (or a model without reactants): nothing is in
+  // solution, and the analytic start would divide by an empty sum. The start
+  // values are kept, so that a later start from them stays finite.
+  bool allZero = true;
   for (int j = 1; j <= n && allZero; ++j) allZero = tw.T[j] == 0;
   if (allZero) {
     if (MakesAnalyticStart(E)) {
@@ -153,7 +154,8 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
       for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
       const extended c = std::exp(a);
       tw.C[s] = c;
-      scaled[s] = c * std::fmax(1.0L, std::fabs(a));
+      const extended magnitude = std::fabs(a);
+      scaled[s] = magnitude > 1 ? c * magnitude : c;
     }
     CheckFloatFaults();
     if (allPassed) return;

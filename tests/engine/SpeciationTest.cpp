@@ -460,6 +460,27 @@ TEST_F(SpeciationTest, PointWithoutAnyReagentHoldsNothing) {
                           "Error in input of basis (Procedure CALC):  Co(2)= 0.000000E+0000\n"));
 }
 
+TEST_F(SpeciationTest, ModelWithoutReactantsHoldsNothing) {
+  Model(0, {{{}, 2}});
+  E.NumReagents = 0;
+  E.CurPoint = 1;
+  for (byte mode : {1, 2}) {
+    E.CalcMode = mode;
+    E.SpeciesConc[1] = 1;
+    CALC(E);
+    EXPECT_EQ(E.SpeciesConc[1], 0.0L);
+  }
+  // The solver's own pieces take n = 0 without touching anything.
+  E.SolveVector[0] = E.SolveVector[1] = 3;
+  CholeskySolve(E, 0);
+  EXPECT_EQ(E.SolveError, 0);
+  EXPECT_EQ(E.SolveVector[0], 3.0L);
+  EXPECT_EQ(E.SolveVector[1], 3.0L);
+  SimplexMassBalance(E, 10);
+  EXPECT_NEAR(E.SpeciesConc[1], 100, 1e-15L);  // the constant alone
+  EXPECT_EQ(Notes(), "");
+}
+
 // ---------------------------------------------------------------------------
 // Models the tables allow at their edges
 
