@@ -15,9 +15,7 @@ const char* const kLimitCaption = "Data Input for SOLVARIX";
 constexpr std::size_t kMaxBoxText = 255;
 constexpr integer kNoLimit = INT32_MAX;
 
-std::string LinePrefix(integer line) {
-  return "The DATA file error at reading line >= " + IntText(line);
-}
+std::string LinePrefix(integer line) { return "The DATA file error at reading line >= " + IntText(line); }
 
 void ShowInputBox(Engine& E, const std::string& caption, const std::string& text) {
   ShowErrorBox(E, caption, text.substr(0, kMaxBoxText));
@@ -35,9 +33,7 @@ bool IsBatchType(int t) { return t == -1 || t == 0; }
 bool IsKnownType(int t) { return IsTitrationType(t) || IsBatchType(t); }
 
 // The echo into "INIT_INP.TMP": every value as it was stored.
-void EchoText(Engine& E, const std::string& text, bool comma) {
-  E.EchoFile.Write(comma ? text + "," : text);
-}
+void EchoText(Engine& E, const std::string& text, bool comma) { E.EchoFile.Write(comma ? text + "," : text); }
 void EchoInt(Engine& E, integer v, bool comma = true) { EchoText(E, IntText(v), comma); }
 void EchoReal(Engine& E, extended x, bool comma = true) { EchoText(E, SciText(x, 15), comma); }
 void EchoEnd(Engine& E) { E.EchoFile.WriteLn(); }
@@ -228,8 +224,8 @@ bool ReadStoichAndReagents(Engine& E) {
       return false;
     }
     if (v == 0) {
-      return Refuse(E, "0 - incorrect species number of reagent " + IntText(r) +
-                           " (species are numbered from 1).");
+      return Refuse(
+          E, "0 - incorrect species number of reagent " + IntText(r) + " (species are numbered from 1).");
     }
     E.ReagentSpecies[r] = static_cast<byte>(v);
     EchoInt(E, v);
@@ -301,14 +297,18 @@ bool ReadTitrationBlock(Engine& E, int b, int first, int n) {
   integer v;
   if (!ReadInteger(E, 1, 0, UINT8_MAX, v)) return false;
   if (v > E.NumReactants) {
-    return Refuse(E, IntText(v) + " - the number of reactants before the first addition is greater than the number of basic components " +
+    return Refuse(E, IntText(v) +
+                         " - the number of reactants before the first addition is greater than the number of "
+                         "basic components " +
                          IntText(E.NumReactants) + ".");
   }
   E.InitNumReactants[b] = static_cast<byte>(v);
   EchoInt(E, v);
   if (!ReadInteger(E, 1, 0, UINT8_MAX, v)) return false;
   if (v > E.NumSpecies) {
-    return Refuse(E, IntText(v) + " - the number of species before the first addition is greater than the number of species in solution " +
+    return Refuse(E, IntText(v) +
+                         " - the number of species before the first addition is greater than the number of "
+                         "species in solution " +
                          IntText(E.NumSpecies) + ".");
   }
   E.InitNumSpecies[b] = static_cast<byte>(v);
@@ -471,8 +471,12 @@ void ReportInputError(Engine& E, integer code, integer value) {
   std::string caption = kInputCaption;
   std::string text;
   switch (code) {
-    case 2: text = LinePrefix(value) + ":" + " too long the input number(word)."; break;
-    case 3: text = LinePrefix(value) + ":" + " see input of stoichiometric matrix."; break;
+    case 2:
+      text = LinePrefix(value) + ":" + " too long the input number(word).";
+      break;
+    case 3:
+      text = LinePrefix(value) + ":" + " see input of stoichiometric matrix.";
+      break;
     case 4:
       text = LinePrefix(value) + ": " + GeneralText(E.InitVolume, E.host().DecimalSeparator()) +
              " - incorrect value of titrated volume.";
@@ -481,7 +485,9 @@ void ReportInputError(Engine& E, integer code, integer value) {
       caption = kLimitCaption;
       text = "Too many basic components (reatants), it is more than " + IntText(MaxReactants);
       break;
-    case 7: text = "Too many species in solution - more than " + IntText(MaxSpecies); break;
+    case 7:
+      text = "Too many species in solution - more than " + IntText(MaxSpecies);
+      break;
     case 8:
       text = "Too many experimental blocks - more than " + IntText(MaxBlocks) +
              " or the number of titration curves is greater than " + IntText(MaxBlocks);
@@ -489,8 +495,12 @@ void ReportInputError(Engine& E, integer code, integer value) {
     case 9:
       text = "The number of data points in block is " + IntText(value) + " more than " + IntText(MaxPoints);
       break;
-    case 10: text = "The number of data points is greater than " + IntText(MaxPoints); break;
-    case 11: text = "Incorrect data type - impossible experimental method; see Help."; break;
+    case 10:
+      text = "The number of data points is greater than " + IntText(MaxPoints);
+      break;
+    case 11:
+      text = "Incorrect data type - impossible experimental method; see Help.";
+      break;
     case 12:
       text = "The number of inputing reagents (" + IntText(value) +
              ") is greater than the number of species in solution " + IntText(E.NumSpecies);
@@ -499,8 +509,12 @@ void ReportInputError(Engine& E, integer code, integer value) {
       text = "The number of input reagent (" + IntText(value) +
              ") is greater than the number of all species in solution (" + IntText(E.NumSpecies) + ")";
       break;
-    case 14: text = "Incorrect number of experimental blocks: " + IntText(MaxBlocks); break;
-    default: text = LinePrefix(value); break;  // code 1
+    case 14:
+      text = "Incorrect number of experimental blocks: " + IntText(MaxBlocks);
+      break;
+    default:
+      text = LinePrefix(value);
+      break;  // code 1
   }
   ShowInputBox(E, caption, text);
 }

@@ -30,14 +30,15 @@ std::string At(int line) { return "The DATA file error at reading line >= " + st
 // then additive values, their flags, lgBETA, their flags, offset flag, step
 // and tolerance, and the closing data.
 std::string Body(int type, int points, const std::string& blockData, const std::string& closing, int ng = 1) {
-  std::string s = "1 2\n2 2 1\n" + std::to_string(points) + "\n" + std::to_string(type) + "\n0 2 1\n1 0\n0 1\n" +
-                  std::to_string(ng) + "\n" + (ng == 1 ? "1" : "1 2") + "\n1 1\n" + blockData + "\n" +
-                  "0.5 0.25\n1 0\n1.5 2.5\n0 1\n1\n0.1 1E-6\n";
+  std::string s = "1 2\n2 2 1\n" + std::to_string(points) + "\n" + std::to_string(type) +
+                  "\n0 2 1\n1 0\n0 1\n" + std::to_string(ng) + "\n" + (ng == 1 ? "1" : "1 2") + "\n1 1\n" +
+                  blockData + "\n" + "0.5 0.25\n1 0\n1.5 2.5\n0 1\n1\n0.1 1E-6\n";
   if (!closing.empty()) s += closing + "\n";
   return s;
 }
 
-std::string OneBlock(int type, int points, const std::string& blockData, const std::string& closing, int ng = 1) {
+std::string OneBlock(int type, int points, const std::string& blockData, const std::string& closing,
+                     int ng = 1) {
   return "1\nT\n" + Body(type, points, blockData, closing, ng);
 }
 
@@ -89,7 +90,8 @@ const std::string kMain =
     "2 4\n";
 
 void ExpectRel(extended actual, extended expected, const std::string& what) {
-  EXPECT_NEAR(static_cast<double>(actual), static_cast<double>(expected), 1e-15 * std::fabs(static_cast<double>(expected)))
+  EXPECT_NEAR(static_cast<double>(actual), static_cast<double>(expected),
+              1e-15 * std::fabs(static_cast<double>(expected)))
       << what;
 }
 
@@ -124,7 +126,8 @@ TEST(DatTokenizer, SeparatorsAndTrailingDot) {
   for (char c : std::string(".;/-0a")) EXPECT_FALSE(IsSeparator(c)) << c;
 
   const std::pair<const char*, const char*> cases[] = {
-      {"5.", "5"}, {"1.5.", "1.5."}, {"1.5", "1.5"}, {".5", ".5"}, {".", ""}, {"", ""}, {"12", "12"}, {"1E5.", "1E5"},
+      {"5.", "5"}, {"1.5.", "1.5."}, {"1.5", "1.5"}, {".5", ".5"},
+      {".", ""},   {"", ""},         {"12", "12"},   {"1E5.", "1E5"},
   };
   auto e = std::make_unique<Engine>();
   for (const auto& [in, out] : cases) {
@@ -245,32 +248,34 @@ TEST_F(DatReaderTest, EchoOfASmallSystem) {
       "0 3\n0 1\n1 0\n0.1 1E-6\n"
       "0.25\n3\n");
   ExpectRead();
-  EXPECT_EQ(Echo(), test::Crlf(
-                        "1,2\n"
-                        "1,2,2\n"
-                        "2,1,1,0,\n"
-                        " 0.000000E+0000, 1.000000E+0000, 1.000000E+0000, 5.000000E-0001, 2.000000E+0000, 1.000000E+0000,\n"
-                        "1,\n"
-                        "2,\n"
-                        "1\n"
-                        "1,\n"
-                        "1,\n"
-                        " 1.000000E-0002, 1.000000E+0001\n"
-                        " 1.000000E-0001,\n"
-                        " 0.000000E+0000, 1.000000E+0000,\n"
-                        " 5.000000E+0000, 6.000000E+0000,\n"
-                        " 7.000000E+0000,\n"
-                        " 2.000000E-0002,\n"
-                        " 0.000000E+0000, 1.000000E+0000,\n"
-                        "1,0,\n"
-                        " 0.000000E+0000, 5.000000E-0001,\n"
-                        "0,1,\n"
-                        " 0.000000E+0000, 3.000000E+0000,\n"
-                        "0,1,\n"
-                        "1,0,\n"
-                        " 1.000000E-0001, 1.000000E-0006\n"
-                        " 2.500000E-0001\n"
-                        " 3.000000E+0000,\n"));
+  EXPECT_EQ(
+      Echo(),
+      test::Crlf(
+          "1,2\n"
+          "1,2,2\n"
+          "2,1,1,0,\n"
+          " 0.000000E+0000, 1.000000E+0000, 1.000000E+0000, 5.000000E-0001, 2.000000E+0000, 1.000000E+0000,\n"
+          "1,\n"
+          "2,\n"
+          "1\n"
+          "1,\n"
+          "1,\n"
+          " 1.000000E-0002, 1.000000E+0001\n"
+          " 1.000000E-0001,\n"
+          " 0.000000E+0000, 1.000000E+0000,\n"
+          " 5.000000E+0000, 6.000000E+0000,\n"
+          " 7.000000E+0000,\n"
+          " 2.000000E-0002,\n"
+          " 0.000000E+0000, 1.000000E+0000,\n"
+          "1,0,\n"
+          " 0.000000E+0000, 5.000000E-0001,\n"
+          "0,1,\n"
+          " 0.000000E+0000, 3.000000E+0000,\n"
+          "0,1,\n"
+          "1,0,\n"
+          " 1.000000E-0001, 1.000000E-0006\n"
+          " 2.500000E-0001\n"
+          " 3.000000E+0000,\n"));
 }
 
 TEST_F(DatReaderTest, LayoutOfSeparatorsAndLinesDoesNotMatter) {
@@ -378,17 +383,14 @@ TEST_F(DatReaderTest, TitrationTypesDeriveTheirPointValues) {
     extended yexp[3];
     int diffY;
   } cases[] = {
-      {1, "0.01", {1, 1, 1}, {1, 2, 3}, 0},
-      {2, "0.01", {100, 55, 40}, {1, 2, 3}, 0},
-      {2, "0", {0, 110, 60}, {1, 2, 3}, 0},
-      {5, "0.01", {10, 11, 12}, {1, 2, 3}, 1},
-      {6, "0.01", {10, 11, 12}, {1, 3, 6}, 0},
-      {7, "0.01", {2, 2, 2}, {1, 2, 3}, 0},
+      {1, "0.01", {1, 1, 1}, {1, 2, 3}, 0},    {2, "0.01", {100, 55, 40}, {1, 2, 3}, 0},
+      {2, "0", {0, 110, 60}, {1, 2, 3}, 0},    {5, "0.01", {10, 11, 12}, {1, 2, 3}, 1},
+      {6, "0.01", {10, 11, 12}, {1, 3, 6}, 0}, {7, "0.01", {2, 2, 2}, {1, 2, 3}, 0},
       {8, "0.01", {1, 1, 1}, {1, 2, 3}, 0},
   };
   for (const auto& c : cases) {
-    const std::string data = std::string(c.initConc) + " 10\n0.1\n0 1 1\n1 2 3" +
-                             (c.type == 5 || c.type == 6 ? "\n2 1" : "");
+    const std::string data =
+        std::string(c.initConc) + " 10\n0.1\n0 1 1\n1 2 3" + (c.type == 5 || c.type == 6 ? "\n2 1" : "");
     Read(OneBlock(c.type, 3, data, c.type == 1 ? "0.5" : ""));
     const std::string what = "type " + std::to_string(c.type) + " conc " + c.initConc;
     ExpectRead();
@@ -421,9 +423,9 @@ TEST_F(DatReaderTest, BatchMonotonicity) {
     int ng;
     int monotonic;
   } cases[] = {
-      {"1 2 3 4", 1, 1},  {"4 3 2 1", 1, 1},         {"1 1 2 2", 1, 1},
-      {"2 2 2 2", 1, 1},  {"1 5 0 1", 1, 1},         // first = last: not tested
-      {"1 3 3 2", 1, 0},  {"4 1 2 3", 1, 0},         // rises then falls, falls then rises
+      {"1 2 3 4", 1, 1},          {"4 3 2 1", 1, 1},          {"1 1 2 2", 1, 1},
+      {"2 2 2 2", 1, 1},          {"1 5 0 1", 1, 1},  // first = last: not tested
+      {"1 3 3 2", 1, 0},          {"4 1 2 3", 1, 0},  // rises then falls, falls then rises
       {"1 2 3 4\n4 3 5 1", 2, 0}, {"1 2 3 4\n4 3 2 2", 2, 1},
   };
   for (const auto& c : cases) {
@@ -479,7 +481,8 @@ TEST_F(DatReaderTest, ErrorCodesShowTheirMessages) {
        "Too many experimental blocks - more than 100 or the number of titration curves is greater than 100"},
       {5, "3301", kInput, "The number of data points in block is 3301 more than 3300"},
       {4, "2 2 2\n3000 301", kInput, "The number of data points is greater than 3300"},
-      {10, "3", kInput, "The number of inputing reagents (3) is greater than the number of species in solution 2"},
+      {10, "3", kInput,
+       "The number of inputing reagents (3) is greater than the number of species in solution 2"},
       {11, "1 5", kInput,
        "The number of input reagent (5) is greater than the number of all species in solution (2)"},
       {4, "2 2 0", kInput, "Incorrect number of experimental blocks: 100"},
@@ -489,7 +492,8 @@ TEST_F(DatReaderTest, ErrorCodesShowTheirMessages) {
       {4, "2 2 257", kInput,
        "Too many experimental blocks - more than 100 or the number of titration curves is greater than 100"},
       {5, "65539", kInput, "The number of data points in block is 65539 more than 3300"},
-      {10, "258", kInput, "The number of inputing reagents (258) is greater than the number of species in solution 2"},
+      {10, "258", kInput,
+       "The number of inputing reagents (258) is greater than the number of species in solution 2"},
       {11, "1 258", kInput,
        "The number of input reagent (258) is greater than the number of all species in solution (2)"},
       // negative counts and indices, and integers too wide for their table: code 1
@@ -510,9 +514,11 @@ TEST_F(DatReaderTest, ErrorCodesShowTheirMessages) {
       {20, "0 -1", kInput, At(20)},
       {21, "256", kInput, At(21)},
       // species number 0, and added volumes that empty the vessel
-      {11, "1 0", kInput, At(11) + ": 0 - incorrect species number of reagent 2 (species are numbered from 1)."},
+      {11, "1 0", kInput,
+       At(11) + ": 0 - incorrect species number of reagent 2 (species are numbered from 1)."},
       {15, "0 1 -11", kInput, At(15) + ": -11 - the added volume brings the total volume of the block to 0."},
-      {15, "0 -20 1", kInput, At(14) + ": -20 - the added volume brings the total volume of the block to -10."},
+      {15, "0 -20 1", kInput,
+       At(14) + ": -20 - the added volume brings the total volume of the block to -10."},
   };
   for (const auto& c : cases) {
     host_.Boxes.clear();
@@ -565,14 +571,16 @@ TEST_F(DatReaderTest, TooManyReagentsAreRefused) {
 TEST_F(DatReaderTest, CountsBeforeTheFirstAdditionAreTestedAgainstTheSystem) {
   const std::string data = "0.01 10\n0.1\n0\n1\n";
   Read(OneBlock(5, 1, data + "3 1", ""));
-  ExpectOneBox(kInput, At(16) +
-                           ": 3 - the number of reactants before the first addition is greater than the number of "
-                           "basic components 2.");
+  ExpectOneBox(kInput,
+               At(16) +
+                   ": 3 - the number of reactants before the first addition is greater than the number of "
+                   "basic components 2.");
   host_.Boxes.clear();
   Read(OneBlock(6, 1, data + "2 3", ""));
-  ExpectOneBox(kInput, At(17) +
-                           ": 3 - the number of species before the first addition is greater than the number of "
-                           "species in solution 2.");
+  ExpectOneBox(kInput,
+               At(17) +
+                   ": 3 - the number of species before the first addition is greater than the number of "
+                   "species in solution 2.");
   host_.Boxes.clear();
   Read(OneBlock(6, 1, data + "2 256", ""));
   ExpectOneBox(kInput, At(17));
