@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char* SqdCaption = "Data Input in SUPERQUQD Format";
 
-// The code of the total volume of a point that is not greater than 0; the
-// table of messages has no other use for 21.
+// A point whose total volume (initial volume + titre) is not greater than 0;
+// 21 is free in the table of messages.
 constexpr integer TitreVolumeCode = 21;
 
 // Fixed-column fields of the current input line. A field takes the next
