@@ -146,7 +146,7 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
   // step can stay a few rounding units above Tol |L_j| for good.
   extended scaled[MaxSpecies + 1];     // C_s max(1, |a_s|)
   extended residual[MaxReactants + 1];
-  extended floor[MaxReactants + 1];
+  extended roundingFloor[MaxReactants + 1];
   bool allPassed = false;
   for (int pass = 1; pass <= MaxNewtonPasses; ++pass) {
     for (int s = 1; s <= m; ++s) {
@@ -169,7 +169,7 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
         bound += static_cast<extended>(nu < 0 ? -nu : nu) * scaled[s];
       }
       residual[j] = tw.T[j] - sum;
-      floor[j] = RoundingFloorFactor * bound;
+      roundingFloor[j] = RoundingFloorFactor * bound;
       E.SolveVector[j] = residual[j];
     }
 
@@ -198,9 +198,9 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
     allPassed = true;
     for (int j = 1; j <= n; ++j) {
       const extended d = E.SolveVector[j];
-      if (std::fabs(d) > Tol * std::fabs(tw.L[j]) && !(std::fabs(residual[j]) <= floor[j])) {
-        allPassed = false;
-      }
+      const bool stepSmall = !(std::fabs(d) > Tol * std::fabs(tw.L[j]));
+      const bool atFloor = std::fabs(residual[j]) <= roundingFloor[j];
+      if (!stepSmall && !atFloor) allPassed = false;
       tw.L[j] += d;
     }
   }
