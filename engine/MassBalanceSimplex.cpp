@@ -7,14 +7,17 @@
 namespace svx {
 
 SpeciationTwin PointTwin(Engine& E) {
-  return {E.NumReactants, E.NumSpecies, E.TotalConc, E.ReactantTotal, E.LnFreeConc,
-          E.SpeciesConc,  "CALC",       "Invalid floating point operation at the calculations"};
+  return {E.NumReactants, E.NumSpecies,
+          E.TotalConc,    E.ReactantTotal,
+          E.LnFreeConc,   E.SpeciesConc,
+          "CALC",         "Invalid floating point operation at the calculations"};
 }
 
 SpeciationTwin PrevPointTwin(Engine& E) {
-  return {E.CalciReactants,     E.CalciSpecies,     E.PrevTotalConc,
-          E.PrevReactantTotal,  E.PrevLnFreeConc,   E.PrevSpeciesConc,
-          "CALCI",              "Invalid floating point operation at the conc. calculations."};
+  return {E.CalciReactants, E.CalciSpecies,
+          E.PrevTotalConc,  E.PrevReactantTotal,
+          E.PrevLnFreeConc, E.PrevSpeciesConc,
+          "CALCI",          "Invalid floating point operation at the conc. calculations."};
 }
 
 void MassBalanceTotals(Engine& E, const SpeciationTwin& tw) {
@@ -66,7 +69,8 @@ void CopyRow(MassBalanceWork& w, int to, int from, int n) {
 // run's files closed; the search then goes on, so a fault that x0 provokes
 // recurs unguarded when vertex 1 is evaluated again.
 void GuardedFirstEvaluation(Engine& E, const SpeciationTwin& tw, MassBalanceWork& w) {
-  static const char* const TryAgain = "Try another initial lgBETA values or fitting algorithm please.";
+  static const char* const TryAgain =
+      "Try another initial lgBETA values or fitting algorithm please.";
   ClearFloatFaults();
   try {
     w.MassBalanceValues[1] = Deviation(E, tw);

@@ -11,13 +11,13 @@ constexpr extended MassBalanceStartFactor = 0.214169L;
 // The tables one speciation works on: the state at the point (CALC) or the
 // state before its addition (CALCI). Both solvers are written once over this.
 struct SpeciationTwin {
-  const byte& n;  // reactants
-  const byte& m;  // species
+  const byte& n;                                           // reactants
+  const byte& m;                                           // species
   const Table2<extended, MaxPoints, MaxReagents>& Totals;  // reagent totals, row CurPoint
-  Table1<extended, MaxReactants>& T;                        // reactant totals
-  Table1<extended, MaxReactants>& L;                        // ln of the free concentrations
-  Table1<extended, MaxSpecies>& C;                          // species concentrations
-  const char* Name;                                         // "CALC" or "CALCI" in the notes
+  Table1<extended, MaxReactants>& T;                       // reactant totals
+  Table1<extended, MaxReactants>& L;                       // ln of the free concentrations
+  Table1<extended, MaxSpecies>& C;                         // species concentrations
+  const char* Name;                                        // "CALC" or "CALCI" in the notes
   const char* InvalidOpText;  // first box of an invalid operation at the guarded evaluation
 };
 
@@ -59,9 +59,9 @@ struct MassBalanceWork {
   Matrix MassBalanceVertices;
   Vector MassBalanceValues;
   word Cap;
-  word Pass;       // the pass counter, raised at the end of each pass
-  int Worst;       // h of the last pass
-  int Best;        // l of the last pass
+  word Pass;  // the pass counter, raised at the end of each pass
+  int Worst;  // h of the last pass
+  int Best;   // l of the last pass
   extended WorstValue, BestValue;
 };
 

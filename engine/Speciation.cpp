@@ -66,8 +66,8 @@ void WriteFallbackNoteHead(Engine& E, const SpeciationTwin& tw) {
 
 void WriteInconsistencyNote(Engine& E, const SpeciationTwin& tw, int pass) {
   WriteFallbackNoteHead(E, tw);
-  E.OutFile.WriteLn("Mass balance equations are not consistent for point " + IntText(E.CurPoint, 4) +
-                    " and current iteration " + IntText(pass, 3));
+  E.OutFile.WriteLn("Mass balance equations are not consistent for point " +
+                    IntText(E.CurPoint, 4) + " and current iteration " + IntText(pass, 3));
   for (int s = 1; s <= tw.m; ++s) {
     E.OutFile.WriteLn("lgBETA(" + IntText(s, 2) + ") = " + SciText(E.LgBeta[s], 15) + "  C(" +
                       IntText(s, 2) + ") = " + SciText(tw.C[s], 15));
@@ -144,7 +144,7 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
   // floor of its sums, |r_j| <= 64 eps sum_s |nu_sj| C_s max(1, |a_s|): near an
   // equivalence point a total is a small difference of large sums, and its
   // step can stay a few rounding units above Tol |L_j| for good.
-  extended scaled[MaxSpecies + 1];     // C_s max(1, |a_s|)
+  extended scaled[MaxSpecies + 1];  // C_s max(1, |a_s|)
   extended residual[MaxReactants + 1];
   extended roundingFloor[MaxReactants + 1];
   bool allPassed = false;

@@ -1,11 +1,10 @@
-#include "MassBalanceSimplex.h"
-
 #include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <vector>
 
 #include "Errors.h"
+#include "MassBalanceSimplex.h"
 #include "TestSupport.h"
 
 namespace svx {
@@ -29,7 +28,8 @@ class SimplexTest : public EngineTest {
     E.CurPoint = 1;
   }
 
-  void Model(int n, std::initializer_list<Species> species, std::initializer_list<extended> totals) {
+  void Model(int n, std::initializer_list<Species> species,
+             std::initializer_list<extended> totals) {
     E.NumReactants = static_cast<byte>(n);
     E.NumReagents = static_cast<byte>(n);
     E.NumSpecies = static_cast<byte>(species.size());
@@ -129,8 +129,14 @@ TEST_F(SimplexTest, StartsAtAFractionOfEachTotalOrAtTheFloor) {
   EXPECT_EQ(E.ReactantTotal[3], -1e-3L);
 }
 
-enum class Outcome { Expanded, ReflectedAfterExpansion, Reflected, ContractedFromReflected,
-                     ContractedFromWorst, Shrunk };
+enum class Outcome {
+  Expanded,
+  ReflectedAfterExpansion,
+  Reflected,
+  ContractedFromReflected,
+  ContractedFromWorst,
+  Shrunk
+};
 
 struct PassCase {
   const char* name;
@@ -193,13 +199,31 @@ TEST_F(SimplexTest, EachKindOfPassMovesTheRightVertex) {
     const extended Yk = value(con);
     // Y_s is the largest value beside the worst: here the middle vertex.
     switch (c.outcome) {
-      case Outcome::Expanded: ASSERT_LT(Yr, Y[l]); ASSERT_LT(Ye, Y[l]); break;
-      case Outcome::ReflectedAfterExpansion: ASSERT_LT(Yr, Y[l]); ASSERT_GE(Ye, Y[l]); break;
-      case Outcome::Reflected: ASSERT_GE(Yr, Y[l]); ASSERT_LE(Yr, Y[other]); break;
+      case Outcome::Expanded:
+        ASSERT_LT(Yr, Y[l]);
+        ASSERT_LT(Ye, Y[l]);
+        break;
+      case Outcome::ReflectedAfterExpansion:
+        ASSERT_LT(Yr, Y[l]);
+        ASSERT_GE(Ye, Y[l]);
+        break;
+      case Outcome::Reflected:
+        ASSERT_GE(Yr, Y[l]);
+        ASSERT_LE(Yr, Y[other]);
+        break;
       case Outcome::ContractedFromReflected:
-        ASSERT_GT(Yr, Y[other]); ASSERT_LE(Yr, Y[h]); ASSERT_LT(Yk, Y[h]); break;
-      case Outcome::ContractedFromWorst: ASSERT_GT(Yr, Y[h]); ASSERT_LT(Yk, Y[h]); break;
-      case Outcome::Shrunk: ASSERT_GT(Yr, Y[h]); ASSERT_GE(Yk, Y[h]); break;
+        ASSERT_GT(Yr, Y[other]);
+        ASSERT_LE(Yr, Y[h]);
+        ASSERT_LT(Yk, Y[h]);
+        break;
+      case Outcome::ContractedFromWorst:
+        ASSERT_GT(Yr, Y[h]);
+        ASSERT_LT(Yk, Y[h]);
+        break;
+      case Outcome::Shrunk:
+        ASSERT_GT(Yr, Y[h]);
+        ASSERT_GE(Yk, Y[h]);
+        break;
     }
 
     extended want[4][3];
@@ -208,11 +232,17 @@ TEST_F(SimplexTest, EachKindOfPassMovesTheRightVertex) {
     }
     const extended* moved = nullptr;
     switch (c.outcome) {
-      case Outcome::Expanded: moved = ext; break;
+      case Outcome::Expanded:
+        moved = ext;
+        break;
       case Outcome::ReflectedAfterExpansion:
-      case Outcome::Reflected: moved = ref; break;
+      case Outcome::Reflected:
+        moved = ref;
+        break;
       case Outcome::ContractedFromReflected:
-      case Outcome::ContractedFromWorst: moved = con; break;
+      case Outcome::ContractedFromWorst:
+        moved = con;
+        break;
       case Outcome::Shrunk:
         for (int i = 1; i <= 3; ++i) {
           for (int j = 1; j <= 2; ++j) want[i][j] = (V(i, j) + V(l, j)) / 2;
@@ -229,7 +259,8 @@ TEST_F(SimplexTest, EachKindOfPassMovesTheRightVertex) {
     EXPECT_EQ(w.Worst, h);
     EXPECT_EQ(w.Best, l);
     for (int i = 1; i <= 3; ++i) {
-      for (int j = 1; j <= 2; ++j) EXPECT_NEAR(w.MassBalanceVertices(i, j), want[i][j], 1e-17L) << i;
+      for (int j = 1; j <= 2; ++j)
+        EXPECT_NEAR(w.MassBalanceVertices(i, j), want[i][j], 1e-17L) << i;
     }
     // The result is the centroid of the pass, computed before the pass moved h.
     for (int j = 1; j <= 2; ++j) EXPECT_NEAR(E.LnFreeConc[j], cen[j], 1e-17L);
@@ -244,8 +275,8 @@ TEST_F(SimplexTest, TiesGoToTheLowerRow) {
     extended lgBeta;
     int h, l;
   } cases[] = {
-      {"two worst vertices", 1, 2, 1},    // weak complex: x0 lies below the solution
-      {"two best vertices", 10, 1, 2},    // strong complex: x0 lies far above it
+      {"two worst vertices", 1, 2, 1},  // weak complex: x0 lies below the solution
+      {"two best vertices", 10, 1, 2},  // strong complex: x0 lies far above it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,8 +293,8 @@ TEST_F(SimplexTest, TiesGoToTheLowerRow) {
       // Vertex 3 stays; the centroid leans its way: (v1 + v3) / 2.
       for (int j = 1; j <= 2; ++j) {
         EXPECT_EQ(w.MassBalanceVertices(3, j), s.MassBalanceVertices(3, j));
-        EXPECT_NEAR(E.LnFreeConc[j], (s.MassBalanceVertices(1, j) + s.MassBalanceVertices(3, j)) / 2,
-                    1e-17L);
+        EXPECT_NEAR(E.LnFreeConc[j],
+                    (s.MassBalanceVertices(1, j) + s.MassBalanceVertices(3, j)) / 2, 1e-17L);
       }
       EXPECT_GT(E.LnFreeConc[1], E.LnFreeConc[2]);
     }
@@ -393,10 +424,18 @@ TEST_F(SimplexTest, FaultOfTheFirstEvaluationIsShownFilesClosedAndRaisedAgain) {
       {"overflow", false, 5000, -400, {"Owerflow at the conc. calculations", again}, true},
       {"overflow, twin", true, 5000, -400, {"Owerflow at the conc. calculations", again}, true},
       // exp overflows both ways: inf - inf is not a number.
-      {"invalid", false, 5000, 5000, {"Invalid floating point operation at the calculations", again},
+      {"invalid",
+       false,
+       5000,
+       5000,
+       {"Invalid floating point operation at the calculations", again},
        false},
-      {"invalid, twin", true, 5000, 5000,
-       {"Invalid floating point operation at the conc. calculations.", again}, false},
+      {"invalid, twin",
+       true,
+       5000,
+       5000,
+       {"Invalid floating point operation at the conc. calculations.", again},
+       false},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);

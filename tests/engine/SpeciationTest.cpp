@@ -1,5 +1,3 @@
-#include "Speciation.h"
-
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -7,6 +5,7 @@
 
 #include "Errors.h"
 #include "MassBalanceSimplex.h"
+#include "Speciation.h"
 #include "TestSupport.h"
 
 namespace svx {
@@ -155,7 +154,8 @@ TEST_F(SpeciationTest, OneReactantWithADimerSolvesItsQuadratic) {
     E.ReuseFreeConc = 0;
     CALC(E);
     const extended K = 1000;
-    const extended m = 2 * T / (1 + std::sqrt(1 + 8 * K * T));  // the same root, without cancellation
+    const extended m =
+        2 * T / (1 + std::sqrt(1 + 8 * K * T));  // the same root, without cancellation
     EXPECT_NEAR(E.SpeciesConc[1] / m, 1, 1e-16L) << T;
     EXPECT_NEAR(E.SpeciesConc[2] / (K * m * m), 1, 1e-16L) << T;
     EXPECT_NEAR(E.LnFreeConc[1], std::log(m), 1e-17L) << T;
@@ -206,7 +206,7 @@ TEST_F(ProtonationTest, MassBalancesCloseAtSeveralPh) {
   const struct {
     extended pH;
     byte mode;
-  } cases[] = {{2.0L, 2}, {4.5L, 2}, {7.0L, 2}, {9.6L, 2}, {10.5L, 2},
+  } cases[] = {{2.0L, 2}, {4.5L, 2}, {7.0L, 2}, {9.6L, 2},  {10.5L, 2},
                {4.5L, 1}, {7.0L, 1}, {9.6L, 1}, {11.0L, 1}, {12.0L, 1}};
   for (const auto& c : cases) {
     AtPh(c.pH, 1e-3L);
@@ -281,7 +281,7 @@ TEST_F(SpeciationTest, ExactStartReturnsAtTheBeginningOfPassTwo) {
   const extended C0 = std::exp(L0);
   const extended L1 = L0 + (T - C0) / C0;
   const extended C1 = std::exp(L1);
-  ASSERT_NE(L1, L0);                 // a missing step would show
+  ASSERT_NE(L1, L0);                  // a missing step would show
   ASSERT_NE(L1 + (T - C1) / C1, L1);  // and so would a second one
   E.ReuseFreeConc = -1;
   E.LnFreeConc[1] = L0;
@@ -424,7 +424,7 @@ TEST_F(SpeciationTest, ZeroTotalIsReportedAndItsLogarithmFails) {
   E.Step = 0.1L;
   E.SpeciesConc[1] = 42;
   EXPECT_THROW(CALC(E), EInvalidOp);
-  EXPECT_EQ(E.ReuseFreeConc, 0);  // the fault left before the start was complete
+  EXPECT_EQ(E.ReuseFreeConc, 0);       // the fault left before the start was complete
   EXPECT_EQ(E.SpeciesConc[1], 42.0L);  // and before any Newton pass
   E.CalciReactants = 2;
   E.CalciSpecies = 3;
