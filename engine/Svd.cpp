@@ -27,6 +27,39 @@ extended Sign(extended a, extended b) { return b >= 0 ? std::fabs(a) : -std::fab
 
 extended Hypot(extended f, extended g) { return std::sqrt(f * f + g * g); }
 
+// Adds f_j a(r, i) to a(r, j) for rows r0..m and columns j0..j1, where
+// f_j = factor(sum over rows d0..m of a(r, i) a(r, j)): a reflection with the
+// vector in column i. The matrix is stored by rows, so four columns share one
+// pass down the rows; each sum still adds its terms in row order.
+template <class Factor>
+void ReflectColumns(BigMatrix& a, int i, int d0, int r0, int m, int j0, int j1, Factor factor) {
+  int j = j0;
+  for (; j + 3 <= j1; j += 4) {
+    extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int k = d0; k <= m; ++k) {
+      const extended q = a(k, i);
+      s0 += q * a(k, j);
+      s1 += q * a(k, j + 1);
+      s2 += q * a(k, j + 2);
+      s3 += q * a(k, j + 3);
+    }
+    const extended f0 = factor(s0), f1 = factor(s1), f2 = factor(s2), f3 = factor(s3);
+    for (int k = r0; k <= m; ++k) {
+      const extended q = a(k, i);
+      a(k, j) += f0 * q;
+      a(k, j + 1) += f1 * q;
+      a(k, j + 2) += f2 * q;
+      a(k, j + 3) += f3 * q;
+    }
+  }
+  for (; j <= j1; ++j) {
+    extended t = 0;
+    for (int k = d0; k <= m; ++k) t += a(k, i) * a(k, j);
+    const extended f = factor(t);
+    for (int k = r0; k <= m; ++k) a(k, j) += f * a(k, i);
+  }
+}
+
 // Householder reduction of rows 1..m, columns 1..n of a to upper bidiagonal
 // form. Each reflection is scaled by the sum of absolute values of its part of
 // the column or row (a zero sum leaves the step out). The left reflections act
@@ -52,12 +85,7 @@ extended Bidiagonalise(BigMatrix& a, int m, int n, int nb, Vec& w, Vec& rv1) {
         g = -Sign(std::sqrt(s), f);
         const extended h = f * g - s;
         a(i, i) = f - g;
-        for (int j = l; j <= nb; ++j) {
-          extended t = 0;
-          for (int k = i; k <= m; ++k) t += a(k, i) * a(k, j);
-          const extended fj = t / h;
-          for (int k = i; k <= m; ++k) a(k, j) += fj * a(k, i);
-        }
+        ReflectColumns(a, i, i, i, m, l, nb, [h](extended t) { return t / h; });
         for (int k = i; k <= m; ++k) a(k, i) *= scale;
       }
     }
@@ -247,13 +275,9 @@ void SVD(Engine& E, word m, word n) {
     for (int j = l; j <= n; ++j) u(i, j) = 0;
     if (g != 0) {
       if (i != mn) {
-        for (int j = l; j <= n; ++j) {
-          extended s = 0;
-          for (int k = l; k <= m; ++k) s += u(k, i) * u(k, j);
-          // Double division avoids possible underflow.
-          const extended f = (s / u(i, i)) / g;
-          for (int k = i; k <= m; ++k) u(k, j) += f * u(k, i);
-        }
+        // Double division avoids possible underflow.
+        const extended uii = u(i, i);
+        ReflectColumns(u, i, l, i, m, l, n, [uii, g](extended t) { return (t / uii) / g; });
       }
       for (int j = i; j <= m; ++j) u(j, i) /= g;
     } else {
