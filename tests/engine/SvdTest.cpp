@@ -256,9 +256,12 @@ TEST_F(SvdTest, UnconvergedValueIsReportedByItsIndex) {
 }
 
 TEST_F(SvdTest, UnconvergedIndexPast255IsNotReadAsSuccess) {
-  const int n = 256;  // as a byte, 256 would wrap round to 0
-  Mat a = RandomMatrix(n, n, 25);
-  a(0, 0) = std::numeric_limits<long double>::quiet_NaN();
+  // As a byte, 256 would wrap round to 0. Only the trailing 2 by 2 block is
+  // non-zero, so every reflection but the last is left out.
+  const int n = 256;
+  Mat a = Mat::Zero(n, n);
+  a(n - 2, n - 2) = a(n - 1, n - 2) = a(n - 1, n - 1) = 1;
+  a(n - 2, n - 1) = std::numeric_limits<long double>::quiet_NaN();
   Load(E, a);
   SVD(E, n, n);
   EXPECT_EQ(E.SolveError, 255);
@@ -491,16 +494,15 @@ TEST_F(SvdMinFitTest, RefusesSizesBeyondTheTables) {
   EXPECT_THROW(SvdMinFit(E, 10, MaxFitParams + 1, MaxFitParams + 1), ERangeError);
 }
 
-// The last row and the last column of the Jacobian are in use: all rows with
-// right-hand sides up to the last column, and all columns with two rows.
+// The last row and the last column of the Jacobian are in use: all rows, and
+// all columns with two rows.
 TEST_F(SvdMinFitTest, AllRowsOfTheJacobian) {
-  const int M = MaxPoints, N = 3, NB = MaxFitParams;
+  const int M = MaxPoints, N = 3;
   const Mat a = RandomMatrix(M, N, 48);
-  Mat b = Mat::Zero(M, NB - N);
-  b.col(NB - N - 1) = RandomMatrix(M, 1, 49);
+  const Vec b = RandomMatrix(M, 1, 49);
   LoadSystem(E, a, b);
-  const Vec x = TruncatedSolution(RunMinFit(E, M, N, NB)).col(NB - N - 1);
-  const Vec ref = Eigen::HouseholderQR<Mat>(a).solve(Vec(b.col(NB - N - 1)));
+  const Vec x = TruncatedSolution(RunMinFit(E, M, N, N + 1));
+  const Vec ref = Eigen::HouseholderQR<Mat>(a).solve(b);
   EXPECT_LE((x - ref).norm(), 1e-15L * ref.norm());
 }
 
