@@ -51,9 +51,7 @@ extended PackValue(extended x) {
 extended UnpackValue(extended x) { return (std::exp(x) - std::exp(-x)) * 0.5L; }
 
 // The block parameter that FitOffset[b] flags.
-extended& BlockParam(Engine& E, int b) {
-  return E.DataType[b] == 1 ? E.BlockParamA[b] : E.BlockOffset[b];
-}
+extended& BlockParam(Engine& E, int b) { return E.DataType[b] == 1 ? E.BlockParamA[b] : E.BlockOffset[b]; }
 
 }  // namespace
 
@@ -187,8 +185,7 @@ bool CheckFitFlags(Engine& E) {
   const FlagCounts counts = CountFlags(E);
   if (counts.All() > MaxFitted) {
     ShowErrorBox(E, "Input Experimental Data",
-                 "Too many fitted parameters: " + IntText(counts.All()) + " - it is more than " +
-                     IntText(MaxFitted));
+                 "Too many fitted parameters: " + IntText(counts.All()) + " - it is more than " + IntText(MaxFitted));
     E.ErrCode = 1;
     return false;
   }
@@ -198,13 +195,13 @@ bool CheckFitFlags(Engine& E) {
       if (flag < 2) continue;
       const int m = flag / 10;
       if (m >= 1 && m <= counts.WithColumn()) continue;
-      std::string text = "Incorrect link of additive value AV(" + IntText(s) + "," + IntText(b) +
-                         "): flag " + IntText(flag);
+      std::string text =
+          "Incorrect link of additive value AV(" + IntText(s) + "," + IntText(b) + "): flag " + IntText(flag);
       if (m == 0) {
         text += " - the number of the fitted parameter (flag div 10) is 0.";
       } else {
-        text += " - no fitted additive value, lgBETA or block parameter has the number " +
-                IntText(m) + " (there are " + IntText(counts.WithColumn()) + ").";
+        text += " - no fitted additive value, lgBETA or block parameter has the number " + IntText(m) + " (there are " +
+                IntText(counts.WithColumn()) + ").";
       }
       ShowErrorBox(E, "Input Experimental Data", text);
       E.ErrCode = 1;

@@ -60,8 +60,8 @@ void WriteParamReport(Engine& E) {
       if (flag == 0) continue;
       // A tied value shows the deviation of its master.
       const extended sd = flag == 1 ? StdDev(E, ++k) : StdDev(E, flag / 10);
-      Line(E, WithDev(" AV(" + IntText(s, 2) + "," + IntText(b, 2) + ") = " + FixedText(E.AddValue(s, b), 12, 3),
-                      sd, FixedText(sd, 12, 3)));
+      Line(E, WithDev(" AV(" + IntText(s, 2) + "," + IntText(b, 2) + ") = " + FixedText(E.AddValue(s, b), 12, 3), sd,
+                      FixedText(sd, 12, 3)));
     }
   }
   Line(E);
@@ -96,7 +96,8 @@ void WriteParamReport(Engine& E) {
     Line(E, counts);
     Line(E, "HAMILTON's R-factor for each data set:");
     std::string rf;
-    for (int b = 1; b <= E.NumBlocks; ++b) rf += " RF(" + IntText(b, 2) + ")=" + FixedText(E.BlockRFactor[b], 8, 3) + "%";
+    for (int b = 1; b <= E.NumBlocks; ++b)
+      rf += " RF(" + IntText(b, 2) + ")=" + FixedText(E.BlockRFactor[b], 8, 3) + "%";
     Line(E, rf);
   }
   word total = 0;

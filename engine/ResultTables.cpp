@@ -80,8 +80,8 @@ void WriteBlock(Engine& E, int b, int first) {
     const extended d = E.Yexp[p] - E.Ycalc[p];
     const extended pc = E.Ycalc[p] != 0 ? 100 * d / E.Ycalc[p] : 0;
     ssr += d * d;
-    Line(out, IntText(i, 3) + ".  " + FixedText(E.Yexp[p], 14, 6) + " " + FixedText(E.Ycalc[p], 14, 6) +
-                  " " + FixedText(d, 14, 6) + "   " + SciText(pc, 12));
+    Line(out, IntText(i, 3) + ".  " + FixedText(E.Yexp[p], 14, 6) + " " + FixedText(E.Ycalc[p], 14, 6) + " " +
+                  FixedText(d, 14, 6) + "   " + SciText(pc, 12));
   }
   Line(out);
   Line(out, "          Sum of residuals square = " + SciText(ssr, 15));

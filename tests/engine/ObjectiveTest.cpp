@@ -1,10 +1,9 @@
-#include "Objective.h"
-
 #include <cmath>
 #include <string>
 
 #include "Errors.h"
 #include "MetalLigandSystem.h"
+#include "Objective.h"
 #include "TestSupport.h"
 
 namespace svx {
@@ -184,7 +183,8 @@ TEST_F(TransformParamsTest, PacksInOrderAsInverseHyperbolicSine) {
 
   E.ParamScale = 2;
   TransformParams(E, 1);
-  for (int k = 1; k <= 7; ++k) ExpectRel(std::asinh(2 * packed_[k]), E.FitVector[k], kTight, "scaled k " + std::to_string(k));
+  for (int k = 1; k <= 7; ++k)
+    ExpectRel(std::asinh(2 * packed_[k]), E.FitVector[k], kTight, "scaled k " + std::to_string(k));
 
   E.FitVector[1] = 99;
   TransformParams(E, 3);  // any other mode does nothing
@@ -344,7 +344,7 @@ TEST_F(CheckFitFlagsTest, AtMost255FlaggedQuantities) {
   for (int s = 4; s <= 64; ++s) E.FitLgBeta[s] = 1;
   E.FitPurity[2] = 1;
   EXPECT_TRUE(CheckFitFlags(E));  // 255
-  E.FitLgBeta[2] = 1;  // 256
+  E.FitLgBeta[2] = 1;             // 256
   EXPECT_FALSE(CheckFitFlags(E));
   ASSERT_EQ(host_.Boxes.size(), 1u);
   EXPECT_EQ(host_.Boxes[0].Caption, "Input Experimental Data");

@@ -1,5 +1,3 @@
-#include "ParamReport.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -8,6 +6,7 @@
 #include "MetalLigandSystem.h"
 #include "NumText.h"
 #include "Objective.h"
+#include "ParamReport.h"
 #include "TestSupport.h"
 
 namespace svx {

@@ -1,11 +1,10 @@
-#include "ResultTables.h"
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "MetalLigandSystem.h"
 #include "NumText.h"
+#include "ResultTables.h"
 #include "TestSupport.h"
 
 namespace svx {
@@ -100,7 +99,8 @@ TEST_F(ResultTablesTest, ReportTablesOfTwoBlocks) {
       "        C( 1)         C( 2)         C( 3)       |    Ct( 1)        Ct( 2)      | Total volume,ml |"
       "    Cbt( 1)       Cbt( 2)   ";
   // Each group: " %Cb( j) in:  ", seven blanks for each species past the second, " | ".
-  const std::string t3head1 = "      %Cb( 1) in:  " + std::string(7, ' ') + " |  %Cb( 2) in:  " + std::string(7, ' ') + " | ";
+  const std::string t3head1 =
+      "      %Cb( 1) in:  " + std::string(7, ' ') + " |  %Cb( 2) in:  " + std::string(7, ' ') + " | ";
   const std::string t3head2 = "       C( 1)  C( 2)  C( 3) |   C( 1)  C( 2)  C( 3) | ";
   const Lines expected = {
       "",
@@ -174,8 +174,13 @@ TEST_F(ResultTablesTest, RunPlotDataSections) {
   const std::string row1 = "  50.00    0.00   50.00    0.00   50.00   50.00 ";
   const std::string row2 = "  33.33    0.00   66.67    0.00   33.33   66.67 ";
   const Lines pfp = {
-      "2 2 3", "    1.0" + row1, "    2.0" + row2,
-      "3 2 3", "    1.0" + row1, "    2.0" + row2, "    3.0  20.00    0.00   80.00    0.00   20.00   80.00 ",
+      "2 2 3",
+      "    1.0" + row1,
+      "    2.0" + row2,
+      "3 2 3",
+      "    1.0" + row1,
+      "    2.0" + row2,
+      "    3.0  20.00    0.00   80.00    0.00   20.00   80.00 ",
   };
   EXPECT_EQ(Read("RUN.PFP"), pfp);
   const Lines ttc = {
@@ -269,8 +274,8 @@ TEST_F(ResultTablesTest, BlocksOfOneOrNoPointAndOfKindSix) {
   // Block 3 (kind 6) has no TTC section; block 2 has an empty one.
   const Lines ttc = {"1", "    1.0  1.500000E+0000", "    1.0  1.250000E+0000", "0"};
   EXPECT_EQ(Read("RUN.TTC"), ttc);
-  EXPECT_EQ(Read("RUN.RAC"), (Lines{"1", " 1.250000E+0000  2.500000E-0001", "0", "1",
-                                     " 2.000000E+0000  0.000000E+0000"}));
+  EXPECT_EQ(Read("RUN.RAC"),
+            (Lines{"1", " 1.250000E+0000  2.500000E-0001", "0", "1", " 2.000000E+0000  0.000000E+0000"}));
   // NFit = 1 is not below one point: no standard deviation in blocks 1 and 3.
   const std::string out = ReadFile(file("RUN.OUT"));
   EXPECT_EQ(out.find("Standard deviation of the fit"), std::string::npos);

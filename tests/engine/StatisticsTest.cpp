@@ -1,9 +1,6 @@
-#include "Statistics.h"
-
-#include <eigen3/Eigen/Dense>
-
 #include <algorithm>
 #include <cmath>
+#include <eigen3/Eigen/Dense>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "MetalLigandSystem.h"
 #include "NumText.h"
 #include "Objective.h"
+#include "Statistics.h"
 #include "TestSupport.h"
 
 namespace svx {
@@ -271,7 +269,9 @@ TEST_F(StatisticsTest, ZeroSingularValueLeavesOnlyItsQuantityUndetermined) {
   std::sort(printed.begin(), printed.end());
   std::sort(singular.begin(), singular.end());
   EXPECT_EQ(printed[0], 0.0L);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(FixedText(printed[static_cast<std::size_t>(i)], 12, 4), FixedText(singular[static_cast<std::size_t>(i)], 12, 4));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(FixedText(printed[static_cast<std::size_t>(i)], 12, 4),
+              FixedText(singular[static_cast<std::size_t>(i)], 12, 4));
   // No rank line: a singular value is not above Eps * wmax.
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3], "");
