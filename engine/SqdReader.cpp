@@ -108,7 +108,11 @@ bool ReadSpecies(Engine& E, SqdLine& in) {
     for (int k = 1; k <= nr; ++k) {
       integer coef = 0;
       if (FailInt(E, in.Field(5), coef, 4)) return false;
-      E.Stoich(s, k) = static_cast<shortint>(coef);  // kept in the table's width
+      if (coef < -128 || coef > 127) {  // would not fit the table's width
+        ReportSqdError(E, 4, E.LineNo);
+        return false;
+      }
+      E.Stoich(s, k) = static_cast<shortint>(coef);
     }
     extended key = 0;
     if (FailReal(E, in.Field(5), key, 5)) return false;

@@ -11,19 +11,6 @@
 
 namespace svx {
 
-// Stand-in for the DAT reader's error reporter, codes 6 and 13 only, until the
-// DAT reader is part of the engine library.
-void ReportInputError(Engine& E, integer code, integer value) {
-  if (code == 6) {
-    ShowErrorBox(E, "Data Input for SOLVARIX", "Too many basic components (reatants), it is more than 50");
-  } else {
-    ShowErrorBox(E, "Input Experimental Data",
-                 "The number of input reagent (" + IntText(value) +
-                     ") is greater than the number of all species in solution (" + IntText(E.NumSpecies) + ")");
-  }
-  E.ErrCode = 1;
-}
-
 namespace {
 
 using test::Crlf;
@@ -526,6 +513,8 @@ const ErrorCase kErrorCases[] = {
     {"FormationConstant", [](Sqd& s) { s.species[1] = "    13,500    1    2    1"; }, kSqd,
      kLook + "5 -formation constant"},
     {"StoichiometricCoef", [](Sqd& s) { s.species[2] = "   -13.780    0  -1     0"; }, kSqd,
+     kLook + "5 -stoichiometric coef."},
+    {"StoichiometricCoefOutOfWidth", [](Sqd& s) { s.species[2] = "   -13.780    0  200    0"; }, kSqd,
      kLook + "5 -stoichiometric coef."},
     {"StoichiometricCoefMissing", [](Sqd& s) { s.species[2] = "   -13.780    0"; }, kSqd,
      kLook + "5 -stoichiometric coef."},
