@@ -192,6 +192,16 @@ TEST_F(TransformParamsTest, PacksInOrderAsInverseHyperbolicSine) {
   EXPECT_EQ(E.NFit, 7);
 }
 
+TEST_F(TransformParamsTest, LargeNegativeValuesPackWithoutCancellation) {
+  // ln(sqrt(x^2 + 1) + x) would cancel to ln(0) here; the odd symmetry of asinh keeps every digit.
+  E.AddValue(1, 1) = -1e12L;
+  E.ParamScale = 1;
+  TransformParams(E, 1);
+  ExpectRel(-std::asinh(1e12L), E.FitVector[1], kTight);
+  TransformParams(E, 2);
+  ExpectRel(-1e12L, E.AddValue(1, 1), 1e-15L);
+}
+
 TEST_F(TransformParamsTest, UnpackingRestoresTheQuantitiesAndSetsTiedValues) {
   E.ParamScale = 1;
   TransformParams(E, 1);
