@@ -296,7 +296,7 @@ TEST_F(ResultTablesTest, MoreThan500PointsGiveTheFirstRowOnly) {
 }
 
 TEST_F(ResultTablesTest, ReactantsWithNegativeCoefficientsGetNoPercentages) {
-  // An absent hydroxo species M(OH)L(-1)... with negative coefficients of both reactants.
+  // An absent species (lgBETA -6000) with negative coefficients of both reactants.
   E.NumSpecies = 4;
   E.Stoich(4, 1) = -1;
   E.Stoich(4, 2) = -1;
