@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "NumText.h"
 #include "Objective.h"
+#include "ParamReport.h"
 #include "Speciation.h"
 #include "Statistics.h"
 #include "Svd.h"
@@ -212,19 +213,7 @@ void WriteGradientFitReport(Engine& E, int N) {
   for (int p = 1; p <= N; ++p) E.SvdW[p] = std::sqrt(s2 * varianceSum(p)) / E.ColumnScale[p];
   CheckFloatFaults();
 
-  out.WriteLn();
-  out.WriteLn("All Parameter(s) for Equilibrium:");
-  out.WriteLn(Repeat('=', 80));
-  out.WriteLn(std::string("Equilibrium  Stoichiometric Matrix         lgBETA    ") + "Additive Value (AV)");
-  for (int i = 1; i <= E.NumSpecies; ++i) {
-    std::string line = IntText(i, 3) + ".       ";
-    for (int j = 1; j <= E.NumReactants; ++j) line += IntText(E.Stoich(i, j), 3);
-    for (int j = E.NumReactants + 1; j <= MaxReactants; ++j) line += "   ";
-    line += FixedText(E.LgBeta[i], 7, 3);
-    for (int b = 1; b <= E.NumBlocks; ++b) line += FixedText(E.AddValue(i, b), 12, 3);
-    out.WriteLn(line);
-  }
-  out.WriteLn(Repeat('=', 80));
+  WriteAllParametersTable(E);
   out.WriteLn();
   out.WriteLn();
 

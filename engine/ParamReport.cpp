@@ -24,17 +24,7 @@ std::string WithDev(const std::string& value, extended sd, const std::string& sd
 
 }  // namespace
 
-void WriteParamReport(Engine& E) {
-  ClearFloatFaults();
-  if (E.InputIsSqd == 1) {
-    Line(E);
-    for (int j = 1; j <= E.NumReactants; ++j) Line(E, "Reactant " + IntText(j, 2) + "- " + E.ReactantName[j]);
-    Line(E);
-  }
-
-  for (int k = 1; k <= E.NFit; ++k) E.SvdW[k] = 0;
-  CalcParamStatistics(E);
-
+void WriteAllParametersTable(Engine& E) {
   Line(E);
   Line(E, "All Parameter(s) for Equilibrium:");
   Line(E, std::string(80, '='));
@@ -48,6 +38,20 @@ void WriteParamReport(Engine& E) {
     Line(E, row);
   }
   Line(E, std::string(80, '='));
+}
+
+void WriteParamReport(Engine& E) {
+  ClearFloatFaults();
+  if (E.InputIsSqd == 1) {
+    Line(E);
+    for (int j = 1; j <= E.NumReactants; ++j) Line(E, "Reactant " + IntText(j, 2) + "- " + E.ReactantName[j]);
+    Line(E);
+  }
+
+  for (int k = 1; k <= E.NFit; ++k) E.SvdW[k] = 0;
+  CalcParamStatistics(E);
+
+  WriteAllParametersTable(E);
   Line(E);
 
   if (E.NFit > 0) Line(E, "Fitted Parameter(s) for Equilibrium:");

@@ -10,4 +10,8 @@ namespace svx {
 
 void WriteParamReport(Engine& E);
 
+// The table of all model parameters (stoichiometry, lgBETA, additive values)
+// between its lines of "=", shared with the gradient fit report.
+void WriteAllParametersTable(Engine& E);
+
 }  // namespace svx
