@@ -21,6 +21,21 @@ using test::EngineTest;
 using test::ReadFile;
 using test::WriteFile;
 
+std::string Fixture(const std::string& name) { return ReadFile(std::string(SVX_TEST_DATA_DIR) + "/" + name); }
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 std::set<std::string> FolderFiles(const std::filesystem::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
@@ -361,6 +376,111 @@ TEST_F(RunDriverTest, PhaseHandlersShowTheirFixedMessages) {
   EXPECT_THROW(RunProtected(E, RunPhase::Fit, probe, [] { throw EDivByZero(); }), EDivByZero);
   EXPECT_TRUE(host_.Boxes.empty());
   EXPECT_TRUE(RunProtected(E, RunPhase::Fit, probe, [] {}));
+}
+
+// Runs with the readers, the objective and the writers.
+
+TEST_F(RunDriverTest, ReaderErrorClosesTheFilesAndEndsTheRun) {
+  WriteFile(file("A.DAT"), "2\r\nA title\r\n1 2 x\r\n");
+  WriteRunControl("A.DAT");
+  RunSimplex(E);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Input Experimental Data");
+  EXPECT_EQ(E.ErrCode, 1);
+  EXPECT_EQ(E.StageIncomplete, 1);
+  for (TextFile* f : {&E.InFile, &E.OutFile, &E.EchoFile, &E.PfpFile, &E.TtcFile, &E.RacFile, &E.CurOutFile}) {
+    EXPECT_FALSE(f->IsOpen()) << f->Name();
+  }
+  const std::string report = Report();
+  EXPECT_NE(report.find("Calculated System:  1 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\nA title\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(report.find("Calculated System:  2"), std::string::npos);
+  EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, SystemWithRefusedFitFlagsEndsTheRunLikeAReaderError) {
+  // The additive value of L tied to quantity 9, which the system does not have.
+  WriteFile(file("A.DAT"), Replace(Fixture("NMR11.DAT"), "0 0 1                  / fit the shift", "0 90 1"));
+  WriteRunControl("A.DAT");
+  RunSimplex(E);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Input Experimental Data");
+  EXPECT_EQ(E.ErrCode, 1);
+  EXPECT_FALSE(E.OutFile.IsOpen());
+  EXPECT_FALSE(E.InFile.IsOpen());
+  const std::string report = Report();
+  EXPECT_EQ(report.find("Initial value of optimized function"), std::string::npos);
+  EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, SqdInputIsOneSystemWhoseFirstLineIsTheTitle) {
+  WriteFile(file("X.sqd"), "An SQD title / cut\r\nzz\r\n");
+  WriteRunControl("X.sqd");
+  RunSimplex(E);
+  EXPECT_EQ(E.InputIsSqd, 1);
+  EXPECT_EQ(E.NumSystems, 1);
+  EXPECT_EQ(E.SystemTitle, "An SQD title ");
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Data Input in SUPERQUQD Format");
+  EXPECT_EQ(host_.Boxes[0].Text, "Data input error. Please, look line 2");
+  EXPECT_EQ(ReadFile(file("INIT_INP.TMP")).rfind("An SQD title \r\n", 0), 0u);
+  EXPECT_NE(Report().find("\r\n\r\n\r\nAn SQD title \r\n\r\n"), std::string::npos);
+}
+
+// A cancelled fit writes its summary and returns; the run goes on with its
+// reports, the result tables, the other systems and the time lines.
+class CancelHost : public RecordingHost {
+ public:
+  using RecordingHost::RecordingHost;
+  void ProcessMessages() override {
+    RecordingHost::ProcessMessages();
+    engine->CancelRequested = 1;
+  }
+  Engine* engine = nullptr;
+};
+
+TEST_F(RunDriverTest, CancelledRunCompletesEveryReport) {
+  CancelHost cancel(dir_.path().string());
+  cancel.engine = &E;
+  E.Host = &cancel;
+  // Two systems declared, one present: the second is fitted again on the tables as they stand.
+  std::string input = Replace(Fixture("NMR11.DAT"), "1                      / one system", "2");
+  input = Replace(input, "NMR shift of M", "NMR shift / of M");
+  input = Replace(input, "0.1 1e-16              / step, tolerance", "0.1 1e-16");
+  WriteFile(file("A.DAT"), input);
+  WriteRunControl("A.DAT");
+  RunSimplex(E);
+  EXPECT_TRUE(cancel.Boxes.empty());
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(E.StageIncomplete, 0);
+  EXPECT_EQ(E.CancelRequested, 1);
+  EXPECT_EQ(cancel.ProcessMessagesCalls, 2);
+  const std::string report = Report();
+  EXPECT_EQ(Count(report, "\r\nAfter iteration    1:\r\n"), 2u) << report;
+  EXPECT_EQ(Count(report, "All Parameter(s) for Equilibrium:"), 2u);
+  EXPECT_EQ(Count(report, "TABLE 1: "), 2u);
+  EXPECT_NE(report.find("Calculated System:  1 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\nHost M, guest L: 1:1 complex ML, NMR shift \r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("Calculated System:  2 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\n\r\n\r\n"), std::string::npos);
+  EXPECT_NE(report.find("FINAL   TIME:"), std::string::npos);
+  // The DAT copy holds both systems.
+  EXPECT_EQ(Count(ReadFile(file("CURRENT.OU~")), "    2\r\n"), 2u);
+}
+
+TEST_F(RunDriverTest, SingleStepCalculatesOnceAndReportsEverySystem) {
+  WriteFile(file("A.DAT"), Fixture("TWOSYS.DAT"));
+  WriteRunControl("A.DAT");
+  E.SingleStep = 1;
+  RunSimplex(E);
+  EXPECT_TRUE(host_.Boxes.empty());
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(E.StageIncomplete, 0);
+  const std::string report = Report();
+  EXPECT_EQ(report.find("After iteration"), std::string::npos);
+  EXPECT_EQ(Count(report, "All Parameter(s) for Equilibrium:"), 2u);
+  EXPECT_EQ(Count(report, "TABLE 1: "), 3u);  // one block, then two
+  // The tables hold the second system with its initial constants.
+  EXPECT_EQ(E.NumBlocks, 2);
+  EXPECT_EQ(E.LgBeta[3], 9.5L);
 }
 
 TEST(RunDriverText, ElapsedTimeIsHoursMinutesSecondsAndMilliseconds) {

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "Model.h"
 #include "NumText.h"
+#include "Objective.h"
 #include "PLEX_EQ.h"
 #include "TestSupport.h"
 
