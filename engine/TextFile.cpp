@@ -57,43 +57,22 @@ void TextFile::RequireMode(FileMode mode) const {
   Fail(mode == FileMode::Input ? kNotForInput : kNotForOutput);
 }
 
-void TextFile::Rewrite() {
+void TextFile::Open(FileMode mode, const char* how, bool writes) {
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
     mode_ = FileMode::Closed;
   }
   if (IsDirectory(name_)) Fail(EISDIR);
-  if (!OwnerMayWrite(name_)) Fail(EACCES);
-  file_ = std::fopen(name_.c_str(), "wb");
+  if (writes && !OwnerMayWrite(name_)) Fail(EACCES);
+  file_ = std::fopen(name_.c_str(), how);
   if (file_ == nullptr) Fail(errno != 0 ? errno : EIO);
-  mode_ = FileMode::Output;
+  mode_ = mode;
 }
 
-void TextFile::Reset() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-    mode_ = FileMode::Closed;
-  }
-  if (IsDirectory(name_)) Fail(EISDIR);
-  file_ = std::fopen(name_.c_str(), "rb");
-  if (file_ == nullptr) Fail(errno != 0 ? errno : EIO);
-  mode_ = FileMode::Input;
-}
-
-void TextFile::Append() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-    mode_ = FileMode::Closed;
-  }
-  if (IsDirectory(name_)) Fail(EISDIR);
-  if (!OwnerMayWrite(name_)) Fail(EACCES);
-  file_ = std::fopen(name_.c_str(), "ab");
-  if (file_ == nullptr) Fail(errno != 0 ? errno : EIO);
-  mode_ = FileMode::Output;
-}
+void TextFile::Rewrite() { Open(FileMode::Output, "wb", true); }
+void TextFile::Reset() { Open(FileMode::Input, "rb", false); }
+void TextFile::Append() { Open(FileMode::Output, "ab", true); }
 
 void TextFile::Close() {
   if (file_ == nullptr) Fail(kFileNotOpen);

@@ -38,6 +38,7 @@ class TextFile {
   void WriteLn(const std::string& text = std::string());
 
  private:
+  void Open(FileMode mode, const char* how, bool writes);
   [[noreturn]] void Fail(int code) const;
   void RequireMode(FileMode mode) const;
 
