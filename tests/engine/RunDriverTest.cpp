@@ -399,12 +399,14 @@ TEST_F(RunDriverTest, ReaderErrorClosesTheFilesAndEndsTheRun) {
 
 TEST_F(RunDriverTest, SystemWithRefusedFitFlagsEndsTheRunLikeAReaderError) {
   // The additive value of L tied to quantity 9, which the system does not have.
-  WriteFile(file("A.DAT"), Replace(Fixture("NMR11.DAT"), "0 0 1                  / fit the shift", "0 90 1"));
+  WriteFile(file("A.DAT"), Replace(Fixture("NMR11.DAT"), "0 0 1                  / fit the shift of ML", "0 90 1"));
   WriteRunControl("A.DAT");
   RunSimplex(E);
   ASSERT_EQ(host_.Boxes.size(), 1u);
   EXPECT_EQ(host_.Boxes[0].Caption, "Input Experimental Data");
+  EXPECT_EQ(host_.Boxes[0].Text.find("The DATA file error"), std::string::npos) << host_.Boxes[0].Text;
   EXPECT_EQ(E.ErrCode, 1);
+  EXPECT_EQ(E.StageIncomplete, 0);  // the system itself was read completely
   EXPECT_FALSE(E.OutFile.IsOpen());
   EXPECT_FALSE(E.InFile.IsOpen());
   const std::string report = Report();
