@@ -130,6 +130,11 @@ TEST_F(EndToEndTest, SimplexFitRecoversTheConstantsOfAnNmrSystem) {
   EXPECT_NE(report.find("Initial value of optimized function equals "), std::string::npos);
   EXPECT_NE(report.find("After iteration"), std::string::npos);
   EXPECT_NE(report.find("lgBETA( 3) =        3.000"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Calculated System:"), std::string::npos);  // one system: no header line
+  // The test lines of the file checks never remain.
+  for (const char* name : {"CURRENT.OUT", "CURRENT.PFP", "CURRENT.TTC", "CURRENT.RAC", "INIT_INP.TMP", "CURRENT.OU~"}) {
+    EXPECT_EQ(Read(name).find(" File!"), std::string::npos) << name;
+  }
   for (const Table1Row& row : Table1Rows(report)) EXPECT_NEAR(row.d, 0, 2e-6) << row.i;
 
   // The DAT copy holds the fitted values to seven digits. Its values before
