@@ -1,6 +1,7 @@
 #include "RunDriver.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "DatReader.h"
 #include "DatWriter.h"
