@@ -8,6 +8,83 @@ namespace svx {
 
 constexpr extended MassBalanceStartFactor = 0.214169L;
 
+// The tables one speciation works on: the state at the point (CALC) or the
+// state before its addition (CALCI). Both solvers are written once over this.
+struct SpeciationTwin {
+  const byte& n;                                           // reactants
+  const byte& m;                                           // species
+  const Table2<extended, MaxPoints, MaxReagents>& Totals;  // reagent totals, row CurPoint
+  Table1<extended, MaxReactants>& T;                       // reactant totals
+  Table1<extended, MaxReactants>& L;                       // ln of the free concentrations
+  Table1<extended, MaxSpecies>& C;                         // species concentrations
+  const char* Name;                                        // "CALC" or "CALCI" in the notes
+  const char* InvalidOpText;  // first box of an invalid operation at the guarded evaluation
+};
+
+SpeciationTwin PointTwin(Engine& E);      // CALC, SimplexMassBalance
+SpeciationTwin PrevPointTwin(Engine& E);  // CALCI, SimplexMassBalanceI
+
+// Purity-corrected reagent totals into SolveVector[1..NumReagents], then the
+// twin's reactant totals T_j = sum_i Stoich[ReagentSpecies[i], j] * c_i.
+void MassBalanceTotals(Engine& E, const SpeciationTwin& tw);
+
+// Rows 1..n+1 are the vertices, n+2 the centroid, n+3 the reflected point and
+// n+4 the expanded or contracted point: n + 4 rows, so 50 reactants fit.
+constexpr int MassBalanceRows = MaxReactants + 4;
+
+// Work tables of one call. Left uninitialised on purpose (every entry is
+// written before it is read) and kept on the stack: no allocation per call.
+struct MassBalanceWork {
+  class Matrix {
+   public:
+    extended& operator()(int i, int j) {
+      SVX_INDEX_CHECK(i >= 1 && i <= MassBalanceRows && j >= 1 && j <= MaxReactants);
+      return v_[i][j];
+    }
+
+   private:
+    extended v_[MassBalanceRows + 1][MaxReactants + 1];
+  };
+  class Vector {
+   public:
+    extended& operator[](int i) {
+      SVX_INDEX_CHECK(i >= 1 && i <= MassBalanceRows);
+      return v_[i];
+    }
+
+   private:
+    extended v_[MassBalanceRows + 1];
+  };
+
+  Matrix MassBalanceVertices;
+  Vector MassBalanceValues;
+  word Cap;
+  word Pass;  // the pass counter, raised at the end of each pass
+  int Worst;  // h of the last pass
+  int Best;   // l of the last pass
+  extended WorstValue, BestValue;
+};
+
+// The regular starting simplex around the point in L (vertex 1), edge Step.
+void BuildMassBalanceSimplex(Engine& E, const SpeciationTwin& tw, MassBalanceWork& w);
+
+// Evaluates row `row`: L := the row, C from L, MassBalanceValues[row] := the
+// sum of squared mass-balance residuals. A floating-point check point.
+void MassBalanceDeviation(Engine& E, const SpeciationTwin& tw, MassBalanceWork& w, int row);
+
+inline void BuildMassBalanceSimplexI(Engine& E, MassBalanceWork& w) {
+  BuildMassBalanceSimplex(E, PrevPointTwin(E), w);
+}
+inline void MassBalanceDeviationI(Engine& E, MassBalanceWork& w, int row) {
+  MassBalanceDeviation(E, PrevPointTwin(E), w, row);
+}
+
+// The solver on a caller's work tables (left as the last pass left them).
+void SimplexMassBalance(Engine& E, const SpeciationTwin& tw, word cap, MassBalanceWork& w);
+void SimplexMassBalance(Engine& E, const SpeciationTwin& tw, word cap);
+
+// On return L holds the centroid of the last pass, C its concentrations and
+// T the totals of CurPoint.
 void SimplexMassBalance(Engine& E, word cap);
 void SimplexMassBalanceI(Engine& E, word cap);
 

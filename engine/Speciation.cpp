@@ -1,0 +1,226 @@
+#include "Speciation.h"
+
+#include <cmath>
+
+#include "Errors.h"
+#include "MassBalanceSimplex.h"
+#include "NumText.h"
+
+namespace svx {
+
+void CholeskySolve(Engine& E, byte n) {
+  auto& A = E.PackedMatrix;
+  auto& b = E.SolveVector;
+  E.SolveError = 0;
+  if (n == 0) return;
+  if (n == 1) {
+    b[1] = b[1] / A[1];
+    return;
+  }
+  // Row i starts after i(i-1)/2 elements; the diagonal keeps 1/L(i,i) so
+  // that both substitutions only multiply.
+  for (int i = 1; i <= n; ++i) {
+    const int ri = i * (i - 1) / 2;
+    for (int j = 1; j <= i; ++j) {
+      const int rj = j * (j - 1) / 2;
+      extended s = A[ri + j];
+      for (int k = 1; k < j; ++k) s -= A[ri + k] * A[rj + k];
+      if (j == i) {
+        // Not positive, or not a number (a quiet test: a NaN raises nothing here).
+        if (!std::isgreater(s, 0.0L)) {
+          E.SolveError = 1;
+          return;
+        }
+        A[ri + i] = 1.0L / std::sqrt(s);
+      } else {
+        A[ri + j] = s * A[rj + j];
+      }
+    }
+  }
+  b[1] = b[1] * A[1];
+  for (int i = 2; i <= n; ++i) {
+    const int ri = i * (i - 1) / 2;
+    extended s = b[i];
+    for (int k = 1; k < i; ++k) s -= A[ri + k] * b[k];
+    b[i] = s * A[ri + i];
+  }
+  b[n] = b[n] * A[n * (n + 1) / 2];
+  for (int i = n - 1; i >= 1; --i) {
+    extended s = b[i];
+    for (int k = n; k >= i + 1; --k) s -= A[k * (k - 1) / 2 + i] * b[k];
+    b[i] = s * A[i * (i + 1) / 2];
+  }
+}
+
+namespace {
+
+constexpr int MaxNewtonPasses = 999;
+constexpr extended StepReuseLimit = 0.17L;
+// Machine epsilon of the 64-bit significand.
+constexpr extended ExtendedEps = 1.0L / 9223372036854775808.0L;  // 2^-63
+constexpr extended RoundingFloorFactor = 64 * ExtendedEps;
+
+void WriteFallbackNoteHead(Engine& E, const SpeciationTwin& tw) {
+  E.OutFile.WriteLn(std::string("=== ") + tw.Name + " ===");
+}
+
+void WriteInconsistencyNote(Engine& E, const SpeciationTwin& tw, int pass) {
+  WriteFallbackNoteHead(E, tw);
+  E.OutFile.WriteLn("Mass balance equations are not consistent for point " +
+                    IntText(E.CurPoint, 4) + " and current iteration " + IntText(pass, 3));
+  for (int s = 1; s <= tw.m; ++s) {
+    E.OutFile.WriteLn("lgBETA(" + IntText(s, 2) + ") = " + SciText(E.LgBeta[s], 15) + "  C(" +
+                      IntText(s, 2) + ") = " + SciText(tw.C[s], 15));
+  }
+  E.OutFile.WriteLn("Mass balance is calculated by simplex method...");
+}
+
+void WriteNonConvergenceNote(Engine& E, const SpeciationTwin& tw) {
+  WriteFallbackNoteHead(E, tw);
+  E.OutFile.WriteLn("Convergence is not reached for point " + IntText(E.CurPoint, 4) +
+                    " and max cycle number " + IntText(MaxNewtonPasses, 5));
+  E.OutFile.WriteLn("Mass balance is calculated by simplex method...");
+}
+
+void WriteZeroTotalLine(Engine& E, const SpeciationTwin& tw, int j) {
+  E.OutFile.WriteLn(std::string("Error in input of basis (Procedure ") + tw.Name + "):  " + "Co(" +
+                    IntText(j) + ")=" + SciText(tw.T[j], 15));
+}
+
+bool MakesAnalyticStart(const Engine& E) { return E.CalcMode > 1 && E.ReuseFreeConc != -1; }
+
+// H = 1 / sum(1/T_j) over the non-zero totals, in the product form
+// P / sum(P / T_j); each start is ln(T_j - 0.75 H). A zero total gives the
+// logarithm of a negative value, which leaves at the check point that follows.
+void AnalyticStart(Engine& E, const SpeciationTwin& tw) {
+  const int n = tw.n;
+  extended P = 1;
+  for (int j = 1; j <= n; ++j) {
+    if (tw.T[j] != 0) P *= tw.T[j];
+  }
+  extended sum = 0;
+  for (int j = 1; j <= n; ++j) {
+    if (tw.T[j] != 0) sum += P / tw.T[j];
+  }
+  const extended H = P / sum;
+  for (int j = 1; j <= n; ++j) {
+    if (tw.T[j] == 0) WriteZeroTotalLine(E, tw, j);
+    tw.L[j] = std::log(tw.T[j] - 0.75L * H);
+  }
+}
+
+void FallBack(Engine& E, const SpeciationTwin& tw) { SimplexMassBalance(E, tw, 300); }
+
+void Speciate(Engine& E, const SpeciationTwin& tw) {
+  const int n = tw.n, m = tw.m;
+  const extended Tol = static_cast<extended>(n) * 1e-18L;
+
+  MassBalanceTotals(E, tw);
+
+  // A point without any reagent (or a model without reactants): nothing is in
+  // solution, and the analytic start would divide by an empty sum. The start
+  // values are kept, so that a later start from them stays finite.
+  bool allZero = true;
+  for (int j = 1; j <= n && allZero; ++j) allZero = tw.T[j] == 0;
+  if (allZero) {
+    if (MakesAnalyticStart(E)) {
+      for (int j = 1; j <= n; ++j) WriteZeroTotalLine(E, tw, j);
+    }
+    for (int s = 1; s <= m; ++s) tw.C[s] = 0;
+    return;
+  }
+
+  if (E.CalcMode <= 1) {
+    SimplexMassBalance(E, tw, 10);
+  } else if (E.ReuseFreeConc != -1) {
+    AnalyticStart(E, tw);
+    CheckFloatFaults();
+    if (E.Step < StepReuseLimit) E.ReuseFreeConc = -1;
+  }
+
+  // Per pass: C_s = exp(a_s), a_s = ln10 lgBETA_s + sum_j nu_sj L_j; the
+  // residuals r_j = T_j - sum_s nu_sj C_s; M = sum_s nu_s nu_s^T C_s; M d = r.
+  // Reactant j passes when |d_j| <= Tol |L_j|, or when r_j is at the rounding
+  // floor of its sums, |r_j| <= 64 eps sum_s |nu_sj| C_s max(1, |a_s|): near an
+  // equivalence point a total is a small difference of large sums, and its
+  // step can stay a few rounding units above Tol |L_j| for good.
+  extended scaled[MaxSpecies + 1];  // C_s max(1, |a_s|)
+  extended residual[MaxReactants + 1];
+  extended roundingFloor[MaxReactants + 1];
+  bool allPassed = false;
+  for (int pass = 1; pass <= MaxNewtonPasses; ++pass) {
+    for (int s = 1; s <= m; ++s) {
+      extended a = E.Ln10 * E.LgBeta[s];
+      for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
+      const extended c = std::exp(a);
+      tw.C[s] = c;
+      const extended magnitude = std::fabs(a);
+      scaled[s] = magnitude > 1 ? c * magnitude : c;
+    }
+    CheckFloatFaults();
+    if (allPassed) return;
+
+    for (int j = 1; j <= n; ++j) {
+      extended sum = 0, bound = 0;
+      for (int s = 1; s <= m; ++s) {
+        const int nu = E.Stoich(s, j);
+        if (nu == 0) continue;
+        sum += static_cast<extended>(nu) * tw.C[s];
+        bound += static_cast<extended>(nu < 0 ? -nu : nu) * scaled[s];
+      }
+      residual[j] = tw.T[j] - sum;
+      roundingFloor[j] = RoundingFloorFactor * bound;
+      E.SolveVector[j] = residual[j];
+    }
+
+    int idx = 0;
+    for (int i = 1; i <= n; ++i) {
+      for (int k = 1; k <= i; ++k) {
+        extended sum = 0;
+        for (int s = 1; s <= m; ++s) {
+          const int nik = E.Stoich(s, i) * E.Stoich(s, k);
+          if (nik != 0) sum += static_cast<extended>(nik) * tw.C[s];
+        }
+        E.PackedMatrix[++idx] = sum;
+      }
+    }
+
+    CholeskySolve(E, static_cast<byte>(n));
+    if (E.SolveError != 0) {
+      if (E.SimplexFallbackNoted != 1) {
+        WriteInconsistencyNote(E, tw, pass);
+        E.SimplexFallbackNoted = 1;
+      }
+      FallBack(E, tw);
+      return;
+    }
+
+    allPassed = true;
+    for (int j = 1; j <= n; ++j) {
+      const extended d = E.SolveVector[j];
+      const bool stepSmall = !(std::fabs(d) > Tol * std::fabs(tw.L[j]));
+      const bool atFloor = std::fabs(residual[j]) <= roundingFloor[j];
+      if (!stepSmall && !atFloor) allPassed = false;
+      tw.L[j] += d;
+    }
+  }
+
+  if (E.SimplexFallbackNoted != 1) {
+    WriteNonConvergenceNote(E, tw);
+    E.SimplexFallbackNoted = 1;
+  }
+  FallBack(E, tw);
+}
+
+void SpeciateChecked(Engine& E, const SpeciationTwin& tw) {
+  Speciate(E, tw);
+  CheckFloatFaults();
+}
+
+}  // namespace
+
+void CALC(Engine& E) { SpeciateChecked(E, PointTwin(E)); }
+
+void CALCI(Engine& E) { SpeciateChecked(E, PrevPointTwin(E)); }
+
+}  // namespace svx
