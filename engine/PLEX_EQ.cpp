@@ -5,14 +5,8 @@
 #include "Errors.h"
 #include "NumText.h"
 #include "Objective.h"
-#include "RunDriver.h"
-
-// TEMPORARY until this unit lands in main.
-#if __has_include("ParamReport.h")
 #include "ParamReport.h"
-#else
-namespace svx { void WriteParamReport(Engine& E); }
-#endif
+#include "RunDriver.h"
 
 namespace svx {
 

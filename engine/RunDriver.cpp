@@ -8,15 +8,8 @@
 #include "Errors.h"
 #include "NumText.h"
 #include "Objective.h"
-#include "SqdReader.h"
-
-// TEMPORARY until these units land in main.
-#if __has_include("ResultTables.h")
 #include "ResultTables.h"
-#else
-namespace svx { void WriteResultTables(Engine& E); }
-#endif
-namespace svx { bool CheckFitFlags(Engine& E); }
+#include "SqdReader.h"
 
 namespace svx {
 

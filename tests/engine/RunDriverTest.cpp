@@ -11,7 +11,6 @@
 #include "RunDriver.h"
 #include "TestSupport.h"
 
-#include "../stub/DriverStubs.inc"
 
 namespace svx {
 namespace {

@@ -8,7 +8,6 @@
 #include "PLEX_EQ.h"
 #include "TestSupport.h"
 
-#include "../stub/DriverStubs.inc"
 
 namespace svx {
 namespace {
