@@ -7,6 +7,9 @@
 
 #include "NumText.h"
 #include "Objective.h"
+#include "OneByOne.h"
+#include "ParamReport.h"
+#include "RunDriver.h"
 
 namespace svx {
 
@@ -130,6 +133,73 @@ void MonteCarloFit(Engine& E) {
     }
   }
   E.StageIncomplete = 0;
+}
+
+namespace {
+
+class MonteCarloMethod : public RunMethod {
+ public:
+  byte CalcMode() const override { return 3; }
+  std::string MethodLine() const override {
+    return "                         Fitting method: Monte-Carlo";
+  }
+  std::string FitInvalidOpText() const override {
+    return "Change input data or Try another algorithm, please";
+  }
+  bool Prepare(Engine& E) override {
+    E.ParamScale = 1;
+    TransformParams(E, 1);
+    E.McNearBorder = 0;
+    E.McRepeatCount = 0;
+    return E.SingleStep != 1 && E.NFit != 0;
+  }
+  // The search loop: each search under the fit handlers, the repeat lines
+  // and the count outside them; at most six searches.
+  bool FitPhase(Engine& E) override {
+    bool cycles = false;
+    if (E.OneByOne == 1) {
+      E.OneByOneCycles = 0;
+      SaveOneByOneFlags(E, saved_);
+      cycles = saved_.NVar > 1;
+    }
+    do {
+      if (E.McRepeatCount == 1) E.OutFile.WriteLn("! Second repeating of Monte-Carlo calculations");
+      if (E.McRepeatCount == 2) E.OutFile.WriteLn("! Third repeating of Monte-Carlo calculations");
+      const bool ok = RunProtected(E, RunPhase::Fit, *this, [&] {
+        if (!cycles) {
+          E.StageIncomplete = 1;
+          MonteCarloFit(E);
+        } else {
+          RunOneByOneCycles(E, saved_, [&] { PackedSingleFit(E, MonteCarloFit); });
+          E.McRepeatCount = 5;
+        }
+      });
+      if (!ok) return false;
+      ++E.McRepeatCount;
+      if (E.McRepeatCount > 5) E.McNearBorder = 0;
+    } while (E.McNearBorder != 0);
+    if (cycles) {
+      RestoreOneByOneFlags(E, saved_);
+      E.ParamScale = 1;
+      TransformParams(E, 1);
+    }
+    return true;
+  }
+  bool FinalReportProtected() const override { return false; }
+  void FinalReport(Engine& E) override {
+    CalcObjective(E);
+    WriteParamReport(E);
+  }
+
+ private:
+  OneByOneFlags saved_;
+};
+
+}  // namespace
+
+void RunMonteCarlo(Engine& E) {
+  MonteCarloMethod method;
+  RunDriver(E, method);
 }
 
 }  // namespace svx

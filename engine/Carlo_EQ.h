@@ -21,6 +21,9 @@ struct MonteCarloSearch {
 
 void MonteCarloFit(Engine& E);
 
+// A run with the Monte Carlo method (or one calculation when SingleStep is set).
+void RunMonteCarlo(Engine& E);
+
 // Writes the summary of the running search, then copies Xbest into FitVector.
 void WriteMonteCarloReport(Engine& E, const MonteCarloSearch& search);
 

@@ -6,7 +6,9 @@
 #include "Errors.h"
 #include "NumText.h"
 #include "Objective.h"
+#include "OneByOne.h"
 #include "ParamReport.h"
+#include "RunDriver.h"
 #include "Speciation.h"
 #include "Statistics.h"
 #include "Svd.h"
@@ -306,6 +308,66 @@ void WriteGradientFitReport(Engine& E, int N) {
   out.WriteLn();
   out.WriteLn("Total HAMILTON's R-Factor =" + FixedText(E.TotalRFactor, 8, 3) + "%");
   E.StageIncomplete = 0;
+}
+
+namespace {
+
+class GradientMethod : public RunMethod {
+ public:
+  byte CalcMode() const override { return 1; }
+  std::string MethodLine() const override {
+    return "                           Fitting method: Gradient";
+  }
+  // The gradient method never fits a purity.
+  void AfterInput(Engine& E) override {
+    for (int i = 1; i <= E.NumReagents; ++i) E.FitPurity[i] = 0;
+  }
+  bool Prepare(Engine& /*E*/) override { return true; }
+  void Fit(Engine& E) override {
+    cyclesRan_ = false;
+    // Once per system: a later system must not stop in its first iteration
+    // because its R-factor lies near the final one of the system before.
+    E.TotalRFactor = 0;
+    if (E.OneByOne == 1) SaveOneByOneFlags(E, saved_);
+    if (E.OneByOne != 1 || saved_.NVar <= 1) {
+      E.StageIncomplete = 1;
+      GradientFit(E);
+      return;
+    }
+    E.OneByOneCycles = 0;
+    RunOneByOneCycles(E, saved_, [&] {
+      E.StageIncomplete = 1;
+      GradientFit(E);
+    });
+    RestoreOneByOneFlags(E, saved_);
+    cyclesRan_ = true;
+  }
+  bool FinalReportProtected() const override { return true; }
+  void FinalReport(Engine& E) override {
+    if (E.SingleStep != 0 || E.NFit == 0) return;
+    if (cyclesRan_) {
+      // The joint pass: the statistics of all restored quantities, nothing moved.
+      const extended step = E.Step;
+      E.Step = 0;
+      E.NFit = static_cast<byte>(saved_.NVar);
+      E.StageIncomplete = 1;
+      GradientFit(E);
+      E.Step = step;
+    }
+    E.StageIncomplete = 1;
+    WriteGradientFitReport(E, E.NFit);
+  }
+
+ private:
+  OneByOneFlags saved_;
+  bool cyclesRan_ = false;
+};
+
+}  // namespace
+
+void RunGradient(Engine& E) {
+  GradientMethod method;
+  RunDriver(E, method);
 }
 
 }  // namespace svx

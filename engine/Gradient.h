@@ -18,6 +18,9 @@ void GradientFit(Engine& E);
 // decomposition, with its diagnostic lines.
 void ApplyGradientCorrections(Engine& E, integer NPar);
 
+// A run with the gradient method (or one calculation when SingleStep is set).
+void RunGradient(Engine& E);
+
 // The closing block of a gradient fit, from the decomposition of its last iteration.
 void WriteGradientFitReport(Engine& E, int N);
 

@@ -5,6 +5,7 @@
 #include "Errors.h"
 #include "NumText.h"
 #include "Objective.h"
+#include "OneByOne.h"
 #include "ParamReport.h"
 #include "RunDriver.h"
 
@@ -55,16 +56,25 @@ class SimplexMethod : public RunMethod {
     return E.SingleStep != 1 && E.NFit != 0;
   }
   void Fit(Engine& E) override {
-    // OneByOne = 1: the one-by-one cycles take this place; they fall back to
-    // this ordinary fit when at most one quantity is flagged.
-    E.StageIncomplete = 1;
-    SimplexFit(E);
+    if (E.OneByOne == 1) SaveOneByOneFlags(E, saved_);
+    if (E.OneByOne != 1 || saved_.NVar <= 1) {
+      E.StageIncomplete = 1;
+      SimplexFit(E);
+      return;
+    }
+    E.OneByOneCycles = 0;
+    RunOneByOneCycles(E, saved_, [&] { PackedSingleFit(E, SimplexFit); });
+    RestoreOneByOneFlags(E, saved_);
+    TransformParams(E, 1);  // ParamScale is still 1
   }
   bool FinalReportProtected() const override { return false; }
   void FinalReport(Engine& E) override {
     CalcObjective(E);
     WriteParamReport(E);
   }
+
+ private:
+  OneByOneFlags saved_;
 };
 
 }  // namespace

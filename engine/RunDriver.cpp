@@ -110,6 +110,8 @@ void RunDriver(Engine& E, RunMethod& method) {
   E.TotalRFactor = 0;
   E.ReuseFreeConc = 0;
   E.ErrCode = 0;
+  // A failed earlier run must not make a run without systems look failed.
+  E.StageIncomplete = 0;
   E.SimplexFallbackNoted = 0;
   E.Ln10 = std::log(10.0L);
   E.CalcMode = method.CalcMode();
@@ -207,6 +209,11 @@ void RunDriver(Engine& E, RunMethod& method) {
     E.LineNo = 1;
     integer count = 0;
     E.ErrCode = ValInt(line, count);
+    // A count outside 16 bits would wrap (-1 into 65535 systems): refused like a bad number.
+    if (E.ErrCode == 0 && (count < 0 || count > 65535)) {
+      E.ErrCode = 1;
+      count = 0;
+    }
     E.NumSystems = static_cast<word>(count);
     if (E.ErrCode != 0) ReportInputError(E, 1, E.LineNo);
     E.EchoFile.WriteLn(IntText(E.NumSystems));
@@ -231,23 +238,28 @@ void RunDriver(Engine& E, RunMethod& method) {
     bool readerRan = false;
     bool refused = false;
     const bool handled = RunProtected(E, RunPhase::Input, method, [&] {
-      if (E.InFile.Eof()) return;
-      E.StageIncomplete = 1;
-      if (E.InputIsSqd == 1) {
-        ReadSqd(E);
-      } else {
-        ReadDat(E);
+      if (!E.InFile.Eof()) {
+        E.StageIncomplete = 1;
+        if (E.InputIsSqd == 1) {
+          ReadSqd(E);
+        } else {
+          ReadDat(E);
+        }
+        readerRan = true;
+        if (E.ErrCode != 0 || E.StageIncomplete != 0) {
+          refused = true;
+          return;
+        }
       }
-      readerRan = true;
-      refused = E.ErrCode != 0 || E.StageIncomplete != 0 || !CheckFitFlags(E);
+      // The flags are checked as the method will fit them (a gradient run clears the purities first).
+      method.AfterInput(E);
+      if (readerRan) refused = !CheckFitFlags(E);
     });
     if (!handled) return;
     if (refused) {
       CloseAllFiles(E);
       return;
     }
-
-    method.AfterInput(E);
     for (;;) {
       if (method.Prepare(E) && !method.FitPhase(E)) return;
       if (method.FinalReportProtected()) {

@@ -17,6 +17,8 @@
 #include "Errors.h"
 #include "Model.h"
 #include "NumText.h"
+#include "Carlo_EQ.h"
+#include "Gradient.h"
 #include "PLEX_EQ.h"
 
 namespace {
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
   std::string method = "simplex";
   bool single = false;
   bool oneByOne = false;
+  float deltaRF = 1e-6f;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dir" && i + 1 < argc) {
@@ -97,22 +100,17 @@ int main(int argc, char** argv) {
       single = true;
     } else if (arg == "--one-by-one" && i + 1 < argc) {
       extended delta = 0;
-      if (ValReal(argv[++i], delta) != 0) return Usage("the R-factor change is not a number");
+      if (ValReal(argv[++i], delta) != 0 || !(delta >= 0)) {
+        return Usage("the R-factor change is not a number of 0 or more");
+      }
       oneByOne = true;
+      deltaRF = static_cast<float>(delta);
     } else {
       return Usage(("unknown argument '" + arg + "'").c_str());
     }
   }
   if (method != "simplex" && method != "gradient" && method != "montecarlo") {
     return Usage(("unknown method '" + method + "'").c_str());
-  }
-  if (method != "simplex") {
-    std::fprintf(stderr, "svx-run: the %s method is not built yet\n", method.c_str());
-    return 2;
-  }
-  if (oneByOne) {
-    std::fprintf(stderr, "svx-run: the one-by-one cycles are not built yet\n");
-    return 2;
   }
 
   std::error_code ec;
@@ -133,14 +131,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Solvarix: %s\n", e.what());
     return 1;
   }
-  E.OneByOne = 0;
-  E.DeltaRF = 1e-6f;
+  E.OneByOne = oneByOne ? 1 : 0;
+  E.DeltaRF = deltaRF;
   E.CancelRequested = 0;
   E.SingleStep = single ? 1 : 0;
 
   // The run command's handlers around the driver.
   try {
-    RunSimplex(E);
+    if (method == "gradient") {
+      RunGradient(E);
+    } else if (method == "montecarlo") {
+      RunMonteCarlo(E);
+    } else {
+      RunSimplex(E);
+    }
   } catch (const EInvalidOp&) {
     MessageDlg(E, "Invalid floating point operation at the calculations");
     CloseFilesAfterFailure(E);

@@ -292,14 +292,51 @@ TEST_F(EndToEndTest, InvalidOperationOfASingleCalculationReachesTheRunCommand) {
   EXPECT_EQ(r.err, "Information: Invalid floating point operation at the calculations\n");
 }
 
-TEST_F(EndToEndTest, MethodsAndOptionsNotBuiltYet) {
+TEST_F(EndToEndTest, GradientFitRecoversTheConstantsOfAnNmrSystem) {
   Input("NMR11.DAT", Fixture("NMR11.DAT"));
-  for (const char* args : {"--method gradient", "--method montecarlo", "--one-by-one 1e-6"}) {
-    const RunResult r = Run(args);
-    EXPECT_EQ(r.status, 2) << args;
-    EXPECT_NE(r.err.find("not built yet"), std::string::npos) << r.err;
-  }
+  const RunResult r = Run("--method gradient");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find("                           Fitting method: Gradient\r\n"), std::string::npos);
+  EXPECT_NE(report.find("Rank of task Jacobian:\r\n  2 "), std::string::npos) << report;
+  EXPECT_NE(report.find("lgBETA( 3) =        3.000 (+-"), std::string::npos) << report;
+  EXPECT_NE(report.find(" AV( 3, 1) =        8.350 (+-"), std::string::npos) << report;
+  for (const Table1Row& row : Table1Rows(report)) EXPECT_NEAR(row.d, 0, 2e-6) << row.i;
+}
+
+TEST_F(EndToEndTest, MonteCarloSearchLowersTheObjective) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  const RunResult r = Run("--method montecarlo");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find("                         Fitting method: Monte-Carlo\r\n"), std::string::npos);
+  EXPECT_NE(report.find("Parameters:  NX= 2  SIZE= +-     0.10   MI=   200   LI=  10   NI=   2\r\n"),
+            std::string::npos) << report;
+  // "      F0 [FA , FB]   F= Fbest" of the first search: the best is no worse than the start.
+  const std::size_t at = report.find("After Iteration ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string values = Lines(report.substr(at))[1];
+  double f0 = 0, fa = 0, fb = 0, fbest = 0;
+  ASSERT_EQ(std::sscanf(values.c_str(), " %lf [ %lf , %lf ]   F= %lf", &f0, &fa, &fb, &fbest), 4) << values;
+  EXPECT_LT(fbest, f0);
+}
+
+TEST_F(EndToEndTest, OneByOneCyclesOfTheSimplexMethod) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  const RunResult r = Run("--one-by-one 1e-7");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string report = Read("CURRENT.OUT");
+  // Single fits write no summaries; the statistics name the cycles.
+  EXPECT_EQ(report.find("After iteration"), std::string::npos);
+  EXPECT_NE(report.find("Variables are fitted one by one:\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("lgBETA( 3) =        3.0"), std::string::npos) << report;
+}
+
+TEST_F(EndToEndTest, UsageErrors) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
   EXPECT_EQ(Run("--method newton").status, 2);
+  EXPECT_EQ(Run("--one-by-one x").status, 2);
   EXPECT_FALSE(std::filesystem::exists(file("CURRENT.OUT")));
 }
 
