@@ -225,6 +225,25 @@ TEST_F(MonteCarloTest, SearchLowersTheObjectiveAndEndsWithinItsInterval) {
   EXPECT_GE(std::stold(host_.ValFitFun), 0.999L * fbest.ssr);
 }
 
+// In one-by-one mode the progress shows the cycle count and no summary is written.
+TEST_F(MonteCarloTest, OneByOneModeShowsTheCyclesAndWritesNoSummary) {
+  E.FitLgBeta[3] = 1;
+  E.OneByOne = 1;
+  E.OneByOneCycles = 17;
+  E.AddValue(3, 1) = truth_.avML;  // fixed at the value of the data
+  host_.FitFormPresent = true;
+  Pack();
+  MonteCarloFit(E);
+  EXPECT_EQ(host_.CurIter, "17");
+  EXPECT_EQ(E.MonteCarloIteration, 4000);
+  EXPECT_EQ(E.StageIncomplete, 0);
+  const long double a = std::asinh(0.7L * 2.5L), b = std::asinh(1.3L * 2.5L);
+  EXPECT_GE(E.FitVector[1], a - 1e-15L);
+  EXPECT_LE(E.FitVector[1], b + 1e-15L);
+  EXPECT_NEAR(static_cast<double>(std::sinh(E.FitVector[1])), 3.0, 0.01);
+  EXPECT_EQ(Report(), "");
+}
+
 // Each trial evaluates once, before the message processing that follows it:
 // the R-factor before each evaluation is the one of the evaluation before, the
 // tables hold the trial point, and the first trial follows the upper scaling.

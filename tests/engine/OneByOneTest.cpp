@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,8 @@ struct StopCase {
   std::vector<extended> script;  // the R-factor after each single fit, two quantities
   std::size_t fits;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class OneByOneStopTest : public OneByOneCyclesTest, public ::testing::WithParamInterface<StopCase> {};
 
