@@ -10,6 +10,7 @@
 #include "Errors.h"
 #include "NumText.h"
 #include "Objective.h"
+#include "PLEX_EQ.h"
 #include "Svd.h"
 #include "TestSupport.h"
 
@@ -409,6 +410,82 @@ TEST_F(GradientTest, ReportInOneByOneModeAndForOneBlock) {
       "Fitted Parameter(s) for Equilibrium:"};
   EXPECT_EQ(middle, expected);
   EXPECT_EQ(lines[lines.size() - 3], "Number of experimental points:   3");
+}
+
+TEST_F(GradientTest, NoisyBatchDataLieWithinThreeReportedDeviations) {
+  BuildNmrBatch(12);
+  GenerateData(0.002L, 11);
+  E.FitLgBeta[3] = 1;
+  E.FitAddValue(3, 1) = 1;
+  E.LgBeta[3] = 2.6L;
+  E.AddValue(3, 1) = 2.7L;
+  GradientFit(E);
+  WriteGradientFitReport(E, E.NFit);
+  const auto lines = Report();
+  auto sdOf = [&](const std::string& head) {
+    for (const auto& l : lines) {
+      if (l.rfind(head, 0) == 0) return std::stold(l.substr(l.find("(+-") + 3));
+    }
+    ADD_FAILURE() << head;
+    return 0.0L;
+  };
+  const long double sdAv = sdOf(" AV( 3, 1) = "), sdBeta = sdOf("lgBETA( 3) = ");
+  EXPECT_GT(sdBeta, 0);
+  EXPECT_LT(std::fabs(E.AddValue(3, 1) - 3.0L), 3 * sdAv);
+  EXPECT_LT(std::fabs(E.LgBeta[3] - 3.0L), 3 * sdBeta);
+}
+
+TEST_F(GradientTest, SimplexFitOfTheSameInputAgrees) {
+  BuildTitration(25);
+  GenerateData(0.2L, 5);
+  E.FitLgBeta[3] = 1;
+  E.FitLgBeta[4] = 1;
+  E.LgBeta[3] = 9.3L;
+  E.LgBeta[4] = 14.2L;
+  GradientFit(E);
+  const long double gradient3 = E.LgBeta[3], gradient4 = E.LgBeta[4];
+
+  E.LgBeta[3] = 9.3L;
+  E.LgBeta[4] = 14.2L;
+  E.CalcMode = 2;
+  E.ReuseFreeConc = 0;
+  E.Step = 0.1L;
+  E.Eps = 1e-12L;
+  E.ParamScale = 1;
+  TransformParams(E, 1);
+  E.StageIncomplete = 1;
+  SimplexFit(E);
+  TransformParams(E, 2);
+  EXPECT_NEAR(static_cast<double>(E.LgBeta[3]), static_cast<double>(gradient3), 1e-3);
+  EXPECT_NEAR(static_cast<double>(E.LgBeta[4]), static_cast<double>(gradient4), 1e-3);
+}
+
+TEST_F(GradientTest, RankLinesEndWithAnEmptyLineForWholeTens) {
+  E.NumReactants = 1;
+  E.NumSpecies = 1;
+  E.NumBlocks = 1;
+  E.Stoich(1, 1) = 1;
+  E.FitLgBeta[1] = 1;
+  E.BlockPoints[1] = 30;
+  E.NFit = 1;
+  E.SingularValues[1] = 1;
+  E.ColumnScale[1] = 1;
+  E.Jacobian(1, 1) = 1;
+  for (int i = 1; i <= 20; ++i) E.RankLog[i] = 1;
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += "  1 ";
+  for (const int corrections : {0, 10, 20}) {
+    E.OutFile.Rewrite();
+    E.FitIteration = static_cast<word>(corrections + 1);
+    WriteGradientFitReport(E, 1);
+    const auto lines = Report();
+    const auto at = std::find(lines.begin(), lines.end(), "Rank of task Jacobian:");
+    ASSERT_NE(at, lines.end());
+    for (int row = 0; row < corrections / 10; ++row) EXPECT_EQ(*(at + 1 + row), ten) << corrections;
+    EXPECT_EQ(*(at + 1 + corrections / 10), "") << corrections;  // the last line ended once more
+    EXPECT_EQ(*(at + 2 + corrections / 10), "") << corrections;  // the empty line before the parameters
+    EXPECT_EQ(*(at + 3 + corrections / 10), "Fitted Parameter(s) for Equilibrium:") << corrections;
+  }
 }
 
 }  // namespace

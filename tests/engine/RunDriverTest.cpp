@@ -88,6 +88,7 @@ struct FileCheckCase {
   void (*setup)(const test::TempDir& dir);
   const char* text;
 };
+void PrintTo(const FileCheckCase& c, std::ostream* os) { *os << c.name; }
 
 class RunDriverFileCheck : public RunDriverTest, public ::testing::WithParamInterface<FileCheckCase> {};
 
