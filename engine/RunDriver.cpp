@@ -1,6 +1,7 @@
 #include "RunDriver.h"
 
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 
 #include "DatReader.h"
@@ -48,6 +49,24 @@ std::string UpperCase(std::string s) {
 std::string TrimRightBlanks(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
+}
+
+// True when both names reach one file: existing files by their identity (links,
+// "./" spellings, letter case where the file system ignores it), new ones by path.
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const bool hasA = fs::exists(a, ec);
+  const bool hasB = fs::exists(b, ec);
+  if (hasA != hasB) return false;
+  if (hasA) {
+    const bool same = fs::equivalent(a, b, ec);
+    return !ec && same;
+  }
+  std::error_code ecA, ecB;
+  const fs::path pa = fs::weakly_canonical(fs::absolute(a, ecA), ecA);
+  const fs::path pb = fs::weakly_canonical(fs::absolute(b, ecB), ecB);
+  return !ecA && !ecB && pa == pb;
 }
 
 // Step 6 of the start: each output file is created, written with a test line,
@@ -129,7 +148,8 @@ void RunDriver(Engine& E, RunMethod& method) {
   E.OutputFileName = E.InFile.ReadLine();
   E.InFile.Close();
 
-  if (!CanOpenFile(E.InputFileName)) {
+  // An input that is the input copy would be emptied by the copy before it is read.
+  if (!CanOpenFile(E.InputFileName) || SameFile(E.InputFileName, kInputCopyFile)) {
     ShowErrorBox(E, "Open File", "Cannot open file '" + E.InputFileName + "'");
     E.StageIncomplete = 1;
     return;
@@ -139,22 +159,6 @@ void RunDriver(Engine& E, RunMethod& method) {
   const std::string ext = UpperCase(FileExt(E.InputFileName)).substr(0, 4);
   if (ext == ".DAT") E.InputIsSqd = 0;
   if (ext == ".SQD") E.InputIsSqd = 1;
-
-  // The input copy without "/" comments; the readers see only the copy.
-  E.InFile.Assign(E.InputFileName);
-  E.InFile.Reset();
-  E.OutFile.Assign(kInputCopyFile);
-  E.OutFile.Rewrite();
-  while (!E.InFile.Eof()) {
-    std::string line = E.InFile.ReadLine();
-    const std::string::size_type slash = line.find('/');
-    if (slash != std::string::npos) line.erase(slash);
-    E.OutFile.WriteLn(line);
-  }
-  E.InFile.Close();
-  E.OutFile.Close();
-  E.InFile.Assign(kInputCopyFile);
-  E.InFile.Reset();
 
   // The output files.
   const std::string::size_type dot = E.OutputFileName.find('.');
@@ -172,6 +176,37 @@ void RunDriver(Engine& E, RunMethod& method) {
       {&E.EchoFile, &echoName, "Start INIT.INP.TMP File!", "Read/Write File"},
       {&E.CurOutFile, &E.CurOutFileName, "Start CURRENT.OU~ File!", "Read/Write File"},
   };
+  // No file of the run may overwrite the input, the input copy or another file
+  // of the run: such a run is refused before anything is created.
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    const std::string& name = *outputs[i].Name;
+    bool clash = SameFile(name, E.InputFileName) || SameFile(name, kInputCopyFile);
+    for (std::size_t k = 0; k < i && !clash; ++k) clash = SameFile(name, *outputs[k].Name);
+    if (clash) {
+      if (i >= 4) E.WorkFileName = echoName;
+      ShowErrorBox(E, outputs[i].Caption, "Cannot create file '" + name + "'");
+      E.StageIncomplete = 1;
+      return;
+    }
+  }
+
+  // The input copy without "/" comments; the readers see only the copy.
+  E.InFile.Assign(E.InputFileName);
+  E.InFile.Reset();
+  E.OutFile.Assign(kInputCopyFile);
+  E.OutFile.Rewrite();
+  while (!E.InFile.Eof()) {
+    std::string line = E.InFile.ReadLine();
+    const std::string::size_type slash = line.find('/');
+    if (slash != std::string::npos) line.erase(slash);
+    E.OutFile.WriteLn(line);
+  }
+  E.InFile.Close();
+  E.OutFile.Close();
+  E.InFile.Assign(kInputCopyFile);
+  E.InFile.Reset();
+
+  // Each output file is tested with its test line, then created anew and kept open.
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     const OutputFile& out = outputs[i];
     if (out.File == &E.EchoFile) E.WorkFileName = echoName;

@@ -1,0 +1,498 @@
+// What a user meets when files, folders or numbers are wrong: every run ends
+// with a clear message, closes its files and never changes the input.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Errors.h"
+#include "Gradient.h"
+#include "PLEX_EQ.h"
+#include "RunHarness.h"
+
+namespace svx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Fixture;
+using test::Lines;
+using test::ReadFile;
+using test::RunResult;
+using test::Table1Rows;
+using test::WriteFile;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The bytes and modification time of a file; the time is first moved into the
+// past so that any write would change it.
+struct FileState {
+  std::string bytes;
+  long long sec = 0, nsec = 0;
+  bool operator==(const FileState&) const = default;
+};
+FileState State(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {ReadFile(path), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+FileState Freeze(const std::string& path) {
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), past, 0);
+  return State(path);
+}
+
+std::set<std::string> FolderFiles(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The report without its date and time lines.
+std::string Timeless(const std::string& report) {
+  std::string out;
+  std::size_t k = 0;
+  for (const std::string& line : Lines(report)) {
+    ++k;
+    if (k == 5 || k == 6 || line.rfind("FINAL   TIME:", 0) == 0 || line.rfind("TIME OF COMPUTATIONS:", 0) == 0) continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+class FaultsTest : public test::RunHarness {
+ protected:
+  // Writes the input and "IN.IN", runs, and checks that the input is unchanged.
+  RunResult RunOn(const std::string& name, const std::string& content, const std::string& args = "",
+                  const std::string& report = "CURRENT.OUT") {
+    Input(name, content, report);
+    const FileState before = Freeze(file(name));
+    const RunResult r = Run(args);
+    EXPECT_TRUE(State(file(name)) == before) << name << " was changed";
+    return r;
+  }
+  // A shell command with its standard error.
+  RunResult Shell(const std::string& cmd) {
+    const std::string errFile = logs_.file("shell.txt");
+    const int raw = std::system((cmd + " 2>'" + errFile + "' >/dev/null").c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errFile)};
+  }
+  std::string SvxRun() const { return "'" + std::string(SVX_RUN_PATH) + "'"; }
+};
+
+// --- Folders and files around the run -------------------------------------
+
+TEST_F(FaultsTest, ReportFolderProblemsLeaveTheDriverWithTheirIoError) {
+  struct Case {
+    const char* report;
+    void (*setup)(const fs::path& dir);
+    const char* err;
+  };
+  const Case cases[] = {
+      {"RO/R.OUT", [](const fs::path& d) { fs::create_directory(d / "RO"); ::chmod((d / "RO").c_str(), 0555); },
+       "Solvarix: I/O error 13 (Permission denied): 'RO/R.OUT'\n"},
+      {"NOPE/R.OUT", [](const fs::path&) {}, "Solvarix: I/O error 2 (No such file or directory): 'NOPE/R.OUT'\n"},
+      {"RDIR.OUT", [](const fs::path& d) { fs::create_directory(d / "RDIR.OUT"); },
+       "Solvarix: I/O error 21 (Is a directory): 'RDIR.OUT'\n"},
+  };
+  for (const Case& c : cases) {
+    c.setup(dir_.path());
+    const RunResult r = RunOn("NMR11.DAT", Fixture("NMR11.DAT"), "", c.report);
+    EXPECT_EQ(r.status, 1) << c.report;
+    EXPECT_EQ(r.err, c.err);
+  }
+  ::chmod(file("RO").c_str(), 0755);
+  EXPECT_TRUE(fs::is_empty(file("RO")));
+}
+
+TEST_F(FaultsTest, ReadOnlyWorkingFolderFailsAtTheInputCopy) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  const FileState before = Freeze(file("NMR11.DAT"));
+  ::chmod(dir_.path().c_str(), 0555);
+  const RunResult r = Run();
+  ::chmod(dir_.path().c_str(), 0755);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Solvarix: I/O error 13 (Permission denied): 'CURRENT.DA~'\n");
+  EXPECT_EQ(FolderFiles(dir_.path()), (std::set<std::string>{"IN.IN", "NMR11.DAT"}));
+  EXPECT_TRUE(State(file("NMR11.DAT")) == before);
+}
+
+// A missing program folder is a usage error of svx-run: nothing runs.
+TEST_F(FaultsTest, MissingWorkingFolder) {
+  const std::string missing = (dir_.path() / "gone").string();
+  const RunResult r = Shell(SvxRun() + " --dir '" + missing + "'");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "svx-run: no such folder '" + missing + "'\n");
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+// A report on a device that is always full: the test line cannot be written.
+TEST_F(FaultsTest, ReportOnAFullDevice) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fs::create_symlink("/dev/full", file("FULL.OUT"));
+  const RunResult r = RunOn("NMR11.DAT", Fixture("NMR11.DAT"), "", "FULL.OUT");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Solvarix: I/O error 28 (No space left on device): 'FULL.OUT'\n");
+  EXPECT_FALSE(fs::exists(file("FULL.PFP")));
+}
+
+// A full working folder: a small file system of its own, filled up. It needs
+// a mount namespace, which not every machine grants.
+TEST_F(FaultsTest, FullWorkingFolder) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespace";
+  const fs::path mnt = dir_.path() / "mnt";
+  fs::create_directory(mnt);
+  WriteFile(file("NMR11.DAT"), Fixture("NMR11.DAT"));
+  WriteFile(file("IN.IN"), "NMR11.DAT\r\nCURRENT.OUT\r\n");
+  const std::string m = "'" + mnt.string() + "'";
+  const std::string script = logs_.file("full.sh");
+  WriteFile(script, "mount -t tmpfs -o size=16k none " + m + " || exit 99\n" +
+                        "cp '" + file("NMR11.DAT") + "' '" + file("IN.IN") + "' " + m + " || exit 99\n" +
+                        "dd if=/dev/zero of=" + m + "/FILL bs=1k 2>/dev/null\n" +
+                        SvxRun() + " --dir " + m + "\nrc=$?\n" +
+                        "cmp -s '" + file("NMR11.DAT") + "' " + m + "/NMR11.DAT || exit 98\nexit $rc\n");
+  const RunResult r = Shell("unshare -rm sh '" + script + "'");
+  if (r.status == 99) GTEST_SKIP() << "tmpfs cannot be mounted: " << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "Solvarix: I/O error 28 (No space left on device): 'CURRENT.DA~'\n");
+}
+
+// --- Inputs that are not what they should be ---------------------------------
+
+TEST_F(FaultsTest, InputThatIsAFolderOrBinary) {
+  fs::create_directory(file("FOLD.DAT"));
+  WriteFile(file("IN.IN"), "FOLD.DAT\r\nCURRENT.OUT\r\n");
+  RunResult r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Open File: Cannot open file 'FOLD.DAT'\n");
+  EXPECT_EQ(FolderFiles(dir_.path()), (std::set<std::string>{"IN.IN", "FOLD.DAT"}));
+
+  // Its first line is no system count: error 1 at line 1, then no system.
+  std::string binary = "\x7f" "ELF\x02\x01\x01";
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37 + 11) & 0xff);
+  r = RunOn("BIN.DAT", binary);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Input Experimental Data: The DATA file error at reading line >= 1\n");
+  EXPECT_NE(Read("CURRENT.OUT").find("TIME OF COMPUTATIONS: "), std::string::npos);
+}
+
+TEST_F(FaultsTest, LfOnlyInputReadsLikeCrLf) {
+  const std::string lf = Fixture("NMR11.DAT");
+  ASSERT_EQ(lf.find('\r'), std::string::npos);
+  const char* files[] = {"CURRENT.DA~", "INIT_INP.TMP", "CURRENT.OU~", "CURRENT.PFP", "CURRENT.TTC", "CURRENT.RAC"};
+  std::vector<std::string> outputs[2];
+  for (int k = 0; k < 2; ++k) {
+    const RunResult r = RunOn("NMR11.DAT", k == 0 ? lf : test::Crlf(lf));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    outputs[k].push_back(Timeless(Read("CURRENT.OUT")));
+    for (const char* name : files) outputs[k].push_back(Read(name));
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_EQ(Table1Rows(outputs[0][0] + "").size(), 10u);
+}
+
+TEST_F(FaultsTest, InputThatEndsInTheMiddleOfASystem) {
+  const std::vector<std::string> lines = Lines(Fixture("NMR11.DAT"));
+  auto head = [&](std::size_t n, const std::string& tail = "") {
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) text += lines[k] + "\r\n";
+    return text + tail;
+  };
+  struct Case {
+    std::string content;
+    const char* err;
+  };
+  const Case cases[] = {
+      {head(8), "Input Experimental Data: The DATA file error at reading line >= 8: see input of stoichiometric matrix.\n"},
+      {head(16), "Input Experimental Data: The DATA file error at reading line >= 16\n"},
+      // The copy ends the last line, so the cut number lies on line 17.
+      {head(16, "7.2749260387 7.38"), "Input Experimental Data: The DATA file error at reading line >= 17\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunOn("CUT.DAT", c.content);
+    EXPECT_EQ(r.status, 1) << c.content;
+    EXPECT_EQ(r.err, c.err) << c.content;
+    const std::string report = Read("CURRENT.OUT");
+    EXPECT_NE(report.find("Host M, guest L"), std::string::npos);
+    EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+  }
+  // Only the title: the copy is at its end, no reader runs, and the system is
+  // handled with the tables as they stand (empty in a fresh program).
+  const RunResult r = RunOn("CUT.DAT", head(2));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(Read("CURRENT.OUT").find("FINAL   TIME:"), std::string::npos);
+}
+
+TEST_F(FaultsTest, MegabyteLinesAndNulBytes) {
+  const std::string dat = Fixture("NMR11.DAT");
+  const std::string mb(1 << 20, 'x');
+  std::string longLines = Replace(dat, "Host M, guest L", "Host M, guest L " + mb);
+  longLines = Replace(longLines, "/ fit lgBETA of ML", "/ " + mb);
+  longLines = Replace(longLines, "0.1 1e-16", "0.1" + std::string(1 << 20, ' ') + "1e-16");
+  RunResult r = RunOn("LONG.DAT", longLines);
+  EXPECT_EQ(r.status, 0) << r.err.substr(0, 200);
+  std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find("\r\nHost M, guest L " + mb + ": 1:1 complex"), std::string::npos);
+  EXPECT_NE(report.find("lgBETA( 3) =        3.000"), std::string::npos);
+  EXPECT_EQ(Read("CURRENT.DA~").find("x/"), std::string::npos);
+
+  // A NUL in the title is a character like any other; in a number it ends the number.
+  r = RunOn("NUL.DAT", Replace(dat, "Host M, guest L", std::string("Host\0M", 6)));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(Read("CURRENT.OUT").find(std::string("\r\nHost\0M: 1:1", 12)), std::string::npos);
+  r = RunOn("NUL.DAT", Replace(dat, "10                     / points", std::string("1\0", 2)));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Input Experimental Data: The DATA file error at reading line >= 5\n");
+}
+
+// Numbers beyond the ranges: refused where they do not fit, read where they
+// mean the same as a plain number.
+TEST_F(FaultsTest, NumbersOutOfRange) {
+  const std::string dat = Fixture("NMR11.DAT");
+  struct Bad {
+    std::string from, to, err;
+  };
+  const Bad bad[] = {
+      {"0.1 1e-16", "0.1 1e5000", "Input Experimental Data: The DATA file error at reading line >= 25\n"},
+      {"0 0 2.5 ", "0 0 -1e5000 ", "Input Experimental Data: The DATA file error at reading line >= 22\n"},
+      // Ended by its own line end: the line of the number itself.
+      {"10                     / points", "4294967306",
+       "Input Experimental Data: The DATA file error at reading line >= 5\n"},
+      {"10                     / points", "65546",
+       "Input Experimental Data: The number of data points in block is 65546 more than 3300\n"},
+      {"2 3 1  ", "258 3 1  ", "Data Input for SOLVARIX: Too many basic components (reatants), it is more than 50\n"},
+  };
+  for (const Bad& b : bad) {
+    const RunResult r = RunOn("N.DAT", Replace(dat, b.from, b.to));
+    EXPECT_EQ(r.status, 1) << b.to;
+    EXPECT_EQ(r.err, b.err) << b.to;
+  }
+
+  RunResult r = RunOn("N.DAT", dat);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string plain = Timeless(Read("CURRENT.OUT"));
+  const std::pair<std::string, std::string> same[] = {
+      {"0 1 1  ", "-0 1 1  "},       {"0 1 1  ", "1e-5000 1 1  "}, {"10   ", "$A   "},
+      {"10   ", "0x0A   "},         {"10   ", "xa   "},            {"2 3 1  ", "$2 0X3 $01  "},
+  };
+  for (const auto& [from, to] : same) {
+    r = RunOn("N.DAT", Replace(dat, from, to));
+    EXPECT_EQ(r.status, 0) << to << r.err;
+    EXPECT_EQ(Timeless(Read("CURRENT.OUT")), plain) << to;
+  }
+}
+
+// --- Floating-point faults in each phase -------------------------------------
+
+std::string Titration(const std::string& from, const std::string& to) {
+  return Replace(Fixture("TITR2.DAT"), from, to);
+}
+
+TEST_F(FaultsTest, FloatingPointFaultInEachPhase) {
+  // An initial concentration near the largest number: its amount overflows.
+  const std::string overflow = Titration("0.01 0.022 20", "1e4932 0.022 20");
+  // A negative parameter a: the logarithm of a negative value.
+  const std::string negative = Titration("1                      / parameter a of block 1",
+                                         "-1                     / parameter a of block 1");
+  struct Case {
+    const std::string* input;
+    const char* args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {&overflow, "--method simplex", "Information: Owerflow at input: Look at input file\n"},
+      {&overflow, "--method gradient", "Information: Owerflow at input: Look at input file\n"},
+      {&overflow, "--method montecarlo", "Information: Owerflow at input: Look at input file\n"},
+      {&negative, "--method simplex", "Information: Try another algorithm, please\n"},
+      {&negative, "--method gradient", "Information: Try another algorithm, please\n"},
+      {&negative, "--method montecarlo", "Information: Change input data or Try another algorithm, please\n"},
+      // Without a fit the final report comes first; in simplex and Monte Carlo it is unprotected.
+      {&negative, "--method simplex --single", "Information: Invalid floating point operation at the calculations\n"},
+      {&negative, "--method montecarlo --single",
+       "Information: Invalid floating point operation at the calculations\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunOn("F.DAT", *c.input, c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(Read("CURRENT.OUT").find("FINAL   TIME:"), std::string::npos) << c.args;
+  }
+}
+
+// --- In-process: the files of the engine after each way of ending -------------
+
+// Raises an overflow flag when the gradient's joint pass (step 0) begins, so
+// the fault falls in the report phase.
+class FaultingHost : public RecordingHost {
+ public:
+  void ProcessMessages() override {
+    if (engine != nullptr && armed && engine->Step == 0) {
+      volatile long double big = 1e4930L;
+      big = big * big;
+    }
+  }
+  Engine* engine = nullptr;
+  bool armed = false;
+};
+
+class FaultsInProcessTest : public test::EngineTest {
+ protected:
+  std::vector<TextFile*> Files() {
+    return {&E.InFile, &E.OutFile, &E.PfpFile, &E.TtcFile, &E.RacFile, &E.EchoFile, &E.CurOutFile};
+  }
+  // Runs; when an exception leaves the driver, the caller closes the files as the run command does.
+  std::string RunAndClose(void (*run)(Engine&)) {
+    std::string escaped;
+    try {
+      run(E);
+    } catch (const std::exception& e) {
+      escaped = e.what();
+      CloseAllFiles(E);
+    }
+    for (TextFile* f : Files()) EXPECT_FALSE(f->IsOpen()) << f->Name();
+    return escaped;
+  }
+};
+
+TEST_F(FaultsInProcessTest, EveryWayOfEndingLeavesNoFileOpen) {
+  const std::string nmr = Fixture("NMR11.DAT");
+  const std::string negative = Replace(Fixture("TITR2.DAT"), "1                      / parameter a of block 1",
+                                       "-1                     / parameter a of block 1");
+  struct Case {
+    const char* name;
+    std::string input, report;
+    byte single;
+    bool escapes;
+  };
+  const Case cases[] = {
+      {"success", nmr, "A.OUT", 0, false},
+      {"reader error", Replace(nmr, "10   ", "x1   "), "A.OUT", 0, false},
+      {"fit fault", negative, "A.OUT", 0, false},
+      {"report fault", negative, "A.OUT", 1, true},
+      {"missing report folder", nmr, "NOPE/A.OUT", 0, true},
+  };
+  for (const Case& c : cases) {
+    WriteFile(file("I.DAT"), c.input);
+    WriteFile(file("IN.IN"), "I.DAT\r\n" + c.report + "\r\n");
+    const FileState before = Freeze(file("I.DAT"));
+    E.SingleStep = c.single;
+    const std::string escaped = RunAndClose(RunSimplex);
+    EXPECT_EQ(!escaped.empty(), c.escapes) << c.name << ": " << escaped;
+    EXPECT_TRUE(State(file("I.DAT")) == before) << c.name;
+  }
+}
+
+TEST_F(FaultsInProcessTest, OverflowInTheGradientReportPhaseIsHandled) {
+  FaultingHost host;
+  host.engine = &E;
+  E.Host = &host;
+  WriteFile(file("I.DAT"), Fixture("NMR11.DAT"));
+  WriteFile(file("IN.IN"), "I.DAT\r\nA.OUT\r\n");
+  E.OneByOne = 1;
+  E.DeltaRF = 1e-7f;
+  host.armed = true;
+  EXPECT_EQ(RunAndClose(RunGradient), "");
+  ASSERT_EQ(host.Boxes.size(), 1u);
+  EXPECT_EQ(host.Boxes[0].Text, "Owerflow: Try another algorithm, please");
+  EXPECT_EQ(E.StageIncomplete, 1);
+  const std::string report = ReadFile(file("A.OUT"));
+  EXPECT_NE(report.find("Host M, guest L"), std::string::npos);
+  EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+  E.Host = &host_;
+}
+
+// --- A run never writes over its input ----------------------------------------
+
+struct Clash {
+  const char* name;
+  const char* input;  // created with a DAT system
+  const char* report;
+  const char* caption;
+  const char* text;
+  const char* link = nullptr;  // a symbolic link to the input, created too
+};
+
+class RunNeverOverwritesItsInput : public FaultsInProcessTest, public ::testing::WithParamInterface<Clash> {};
+
+TEST_P(RunNeverOverwritesItsInput, RefusesBeforeAnythingIsCreated) {
+  const Clash& c = GetParam();
+  const fs::path in = fs::path(file(c.input));
+  fs::create_directories(in.parent_path());
+  WriteFile(in.string(), Fixture("NMR11.DAT"));
+  if (c.link != nullptr) fs::create_symlink(c.input, file(c.link));
+  WriteFile(file("IN.IN"), std::string(c.input) + "\r\n" + c.report + "\r\n");
+  const FileState before = Freeze(in.string());
+  const std::set<std::string> files = FolderFiles(dir_.path());
+  EXPECT_EQ(RunAndClose(RunSimplex), "");
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, c.caption);
+  EXPECT_EQ(host_.Boxes[0].Text, c.text);
+  EXPECT_EQ(host_.Boxes[0].Kind, MsgKind::Error);
+  EXPECT_EQ(E.StageIncomplete, 1);
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(FolderFiles(dir_.path()), files);
+  EXPECT_TRUE(State(in.string()) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunNeverOverwritesItsInput,
+    ::testing::Values(
+        Clash{"ReportIsTheInput", "X.DAT", "X.DAT", "Write into File", "Cannot create file 'X.DAT'"},
+        Clash{"ReportSpelledOtherwise", "X.DAT", "./X.DAT", "Write into File", "Cannot create file './X.DAT'"},
+        Clash{"ReportInASubfolder", "sub/X.DAT", "sub/../sub/X.DAT", "Write into File",
+              "Cannot create file 'sub/../sub/X.DAT'"},
+        Clash{"ReportIsALinkToTheInput", "X.DAT", "L.OUT", "Write into File", "Cannot create file 'L.OUT'", "L.OUT"},
+        Clash{"PfpIsTheInput", "R.PFP", "R.OUT", "Write into File", "Cannot create file 'R.PFP'"},
+        Clash{"TtcIsTheInput", "R.TTC", "R.OUT", "Write into File", "Cannot create file 'R.TTC'"},
+        Clash{"RacIsTheInput", "R.RAC", "R.OUT", "Write into File", "Cannot create file 'R.RAC'"},
+        Clash{"EchoFileIsTheInput", "INIT_INP.TMP", "R.OUT", "Read/Write File", "Cannot create file 'INIT_INP.TMP'"},
+        Clash{"DatCopyIsTheInput", "./CURRENT.OU~", "R.OUT", "Read/Write File", "Cannot create file 'CURRENT.OU~'"},
+        Clash{"InputIsTheInputCopy", "CURRENT.DA~", "R.OUT", "Open File", "Cannot open file 'CURRENT.DA~'"},
+        Clash{"InputIsTheInputCopySpelledOtherwise", "./CURRENT.DA~", "R.OUT", "Open File",
+              "Cannot open file './CURRENT.DA~'"},
+        Clash{"ReportIsTheInputCopy", "X.DAT", "CURRENT.DA~", "Write into File", "Cannot create file 'CURRENT.DA~'"},
+        Clash{"ReportIsItsOwnPfpFile", "X.DAT", "R.PFP", "Write into File", "Cannot create file 'R.PFP'"},
+        Clash{"ReportIsTheEchoFile", "X.DAT", "INIT_INP.TMP", "Read/Write File",
+              "Cannot create file 'INIT_INP.TMP'"}),
+    [](const ::testing::TestParamInfo<Clash>& p) { return std::string(p.param.name); });
+
+// Names that differ only in letter case are one file only where the file system says so.
+TEST_F(FaultsInProcessTest, LetterCaseCountsWhereTheFileSystemSaysSo) {
+  WriteFile(file("x.dat"), Fixture("NMR11.DAT"));
+  WriteFile(file("X.DAT"), "other\r\n");
+  const bool folded = fs::equivalent(file("x.dat"), file("X.DAT"));
+  WriteFile(file("IN.IN"), "x.dat\r\nX.DAT\r\n");
+  const FileState before = Freeze(file("x.dat"));
+  EXPECT_EQ(RunAndClose(RunSimplex), "");
+  EXPECT_TRUE(State(file("x.dat")) == before);
+  if (folded) {
+    EXPECT_EQ(E.StageIncomplete, 1);
+  } else {
+    EXPECT_EQ(E.StageIncomplete, 0);
+    EXPECT_TRUE(host_.Boxes.empty());
+    EXPECT_NE(ReadFile(file("X.DAT")).find("lgBETA( 3) =        3.000"), std::string::npos);
+  }
+}
+
+TEST_F(FaultsTest, ReportThatIsTheInputIsRefusedThroughSvxRun) {
+  const RunResult r = RunOn("NMR11.DAT", Fixture("NMR11.DAT"), "", "./NMR11.DAT");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Write into File: Cannot create file './NMR11.DAT'\n");
+  EXPECT_EQ(FolderFiles(dir_.path()), (std::set<std::string>{"IN.IN", "NMR11.DAT"}));
+}
+
+}  // namespace
+}  // namespace svx
