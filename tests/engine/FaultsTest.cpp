@@ -425,6 +425,8 @@ struct Clash {
   const char* link = nullptr;  // a symbolic link to the input, created too
 };
 
+void PrintTo(const Clash& c, std::ostream* os) { *os << c.name; }
+
 class RunNeverOverwritesItsInput : public FaultsInProcessTest, public ::testing::WithParamInterface<Clash> {};
 
 TEST_P(RunNeverOverwritesItsInput, RefusesBeforeAnythingIsCreated) {
