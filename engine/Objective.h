@@ -22,4 +22,13 @@ void TransformParams(Engine& E, byte mode);
 
 void CalcObjective(Engine& E);
 
+// The largest number of quantities fitted at once (NFit is a byte).
+constexpr int MaxFitted = 255;
+
+// Checks the fit flags of the system just read: every additive value tied to
+// another (flag 2 or more) must name, by flag div 10, a fitted additive value,
+// lgBETA or block parameter, and at most 255 quantities may be flagged.
+// On a fault: an error box "Input Experimental Data", ErrCode := 1, false.
+bool CheckFitFlags(Engine& E);
+
 }  // namespace svx

@@ -6,9 +6,16 @@
 
 namespace svx {
 
+// The number of Jacobian columns: fitted additive values, lgBETA values and
+// block parameters (purities get no column).
+int JacobianColumns(const Engine& E);
+
 // Builds row p of Jacobian for point p of block b (CALC and CALCI already run
 // at the point, Y the property before the type-1 transform); returns the
-// number of columns. Shared by the statistics and the gradient method.
+// number of columns. Every column is the derivative of Ycalc[p] times
+// sqrt(BlockWeight[b]); a linked additive value adds its derivative to the
+// column of its master. With more than 600 columns nothing is written.
+// Shared by the statistics and the gradient method.
 int JacobianRow(Engine& E, int b, int p, extended Y);
 
 void CalcParamStatistics(Engine& E);

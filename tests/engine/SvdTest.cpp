@@ -132,6 +132,7 @@ struct SvdCase {
   Mat a;
   std::vector<long double> known;  // the singular values, when built from them
 };
+void PrintTo(const SvdCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<SvdCase> MatrixCases() {
   Mat zeroFirst = RandomMatrix(5, 3, 11);

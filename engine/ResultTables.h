@@ -1,0 +1,29 @@
+// Result tables of the report (TABLE 1, 2, 3 per block) and the plot-data
+// files: the run's PFP, TTC and RAC sections and the ECP, GAR, REG and BCP
+// files of every block.
+#pragma once
+
+#include <string>
+
+#include "Model.h"
+
+namespace svx {
+
+// The name of a per-block plot file: SelectedOutputFile without its last
+// extension, then `middle` ("" or "BC") and the block number, whose last
+// extension is then replaced by `ext` (".ECP", ".GAR", ".REG", ".BCP").
+std::string BlockFileName(const std::string& selectedOutputFile, const std::string& middle, int b,
+                          const std::string& ext);
+
+// Writes every block's tables and plot data, then the BCP files. OutFile,
+// PfpFile, TtcFile and RacFile are open for output and stay open.
+void WriteResultTables(Engine& E);
+
+// The BCP file of every block: percentages at the points and at K = 500 / n
+// interpolated steps between each two of them.
+void WriteBcpFiles(Engine& E);
+
+// Row r of a BCP file from the SpeciesConc and ReactantTotal that CALC left.
+void WriteBcpRow(Engine& E, TextFile& file, int r);
+
+}  // namespace svx

@@ -1,0 +1,292 @@
+#include "RunDriver.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "DatReader.h"
+#include "DatWriter.h"
+#include "Errors.h"
+#include "NumText.h"
+#include "Objective.h"
+#include "ResultTables.h"
+#include "SqdReader.h"
+
+namespace svx {
+
+namespace {
+
+const char* const kRunControlFile = "IN.IN";
+const char* const kInputCopyFile = "CURRENT.DA~";
+const char* const kEchoFile = "INIT_INP.TMP";
+const char* const kCurOutFile = "CURRENT.OU~";
+
+extended SecondsOfDay(const DateTime& t) {
+  return static_cast<extended>(t.Hour) * 3600 + static_cast<extended>(t.Minute) * 60 +
+         static_cast<extended>(t.Second) + static_cast<extended>(t.MilliSecond) / 1000;
+}
+
+std::string ClockText(int h, int m, int s, int ms) {
+  return IntToStr2(static_cast<word>(h)) + ":" + IntToStr2(static_cast<word>(m)) + ":" +
+         IntToStr2(static_cast<word>(s)) + "." + IntToStr2(static_cast<word>(ms));
+}
+
+// The extension from the last "." of the file name on (none when the name has no "." after its folder).
+std::string FileExt(const std::string& name) {
+  const std::string::size_type dot = name.find_last_of('.');
+  const std::string::size_type folder = name.find_last_of("/\\:");
+  if (dot == std::string::npos || (folder != std::string::npos && folder > dot)) return {};
+  return name.substr(dot);
+}
+
+std::string UpperCase(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+
+std::string TrimRightBlanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Step 6 of the start: each output file is created, written with a test line,
+// closed and tested, then created anew, empty, and kept open.
+struct OutputFile {
+  TextFile* File;
+  const std::string* Name;
+  const char* TestLine;
+  const char* Caption;
+};
+
+}  // namespace
+
+bool RunMethod::FitPhase(Engine& E) {
+  return RunProtected(E, RunPhase::Fit, *this, [&] { Fit(E); });
+}
+
+bool RunProtected(Engine& E, RunPhase phase, const RunMethod& method,
+                  const std::function<void()>& body) {
+  const bool input = phase == RunPhase::Input;
+  std::string text;
+  try {
+    ClearFloatFaults();
+    body();
+    return true;
+  } catch (const EInvalidOp&) {
+    text = input ? "Input error: Look at input file" : method.FitInvalidOpText();
+  } catch (const EInOutError&) {
+    text = input ? "Input error: Look at input file" : "Try another algorithm, please";
+  } catch (const EConvertError&) {
+    text = input ? "Input error: See input file" : "Try another algorithm, please";
+  } catch (const EOverflow&) {
+    text = input ? "Owerflow at input: Look at input file" : "Owerflow: Try another algorithm, please";
+  } catch (const EExternalException&) {
+    text = "External exception at the fitting";
+  }
+  MessageDlg(E, text, MsgKind::Information);
+  CloseAllFiles(E);
+  return false;
+}
+
+std::string DayName(int dayOfWeek) {
+  static const char* const kDays[] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+  if (dayOfWeek < 1 || dayOfWeek > 7) return {};
+  return kDays[dayOfWeek - 1];
+}
+
+std::string ElapsedText(extended seconds) {
+  const long long whole = static_cast<long long>(std::trunc(seconds));
+  const word hours = static_cast<word>(whole / 3600);
+  const long long rest = static_cast<long long>(std::trunc(seconds - 3600.0L * hours));
+  const extended frac = seconds - std::trunc(seconds);
+  const int ms = static_cast<int>(std::trunc(frac * 1000));
+  return ClockText(hours, static_cast<int>(rest / 60), static_cast<int>(rest % 60), ms);
+}
+
+void RunDriver(Engine& E, RunMethod& method) {
+  // Start of a run.
+  E.NFit = 0;
+  E.TotalRFactor = 0;
+  E.ReuseFreeConc = 0;
+  E.ErrCode = 0;
+  // A failed earlier run must not make a run without systems look failed.
+  E.StageIncomplete = 0;
+  E.SimplexFallbackNoted = 0;
+  E.Ln10 = std::log(10.0L);
+  E.CalcMode = method.CalcMode();
+
+  // The run control file.
+  E.WorkFileName = kRunControlFile;
+  if (!CanOpenFile(E.WorkFileName)) {
+    ShowErrorBox(E, "Open File", "Cannot find file '" + std::string(kRunControlFile) + "'");
+    E.StageIncomplete = 1;
+    return;
+  }
+  E.InFile.Assign(E.WorkFileName);
+  E.InFile.Reset();
+  E.InputFileName = E.InFile.ReadLine();
+  E.OutputFileName = E.InFile.ReadLine();
+  E.InFile.Close();
+
+  if (!CanOpenFile(E.InputFileName)) {
+    ShowErrorBox(E, "Open File", "Cannot open file '" + E.InputFileName + "'");
+    E.StageIncomplete = 1;
+    return;
+  }
+
+  // Input kind; any other extension keeps the kind of the run before.
+  const std::string ext = UpperCase(FileExt(E.InputFileName)).substr(0, 4);
+  if (ext == ".DAT") E.InputIsSqd = 0;
+  if (ext == ".SQD") E.InputIsSqd = 1;
+
+  // The input copy without "/" comments; the readers see only the copy.
+  E.InFile.Assign(E.InputFileName);
+  E.InFile.Reset();
+  E.OutFile.Assign(kInputCopyFile);
+  E.OutFile.Rewrite();
+  while (!E.InFile.Eof()) {
+    std::string line = E.InFile.ReadLine();
+    const std::string::size_type slash = line.find('/');
+    if (slash != std::string::npos) line.erase(slash);
+    E.OutFile.WriteLn(line);
+  }
+  E.InFile.Close();
+  E.OutFile.Close();
+  E.InFile.Assign(kInputCopyFile);
+  E.InFile.Reset();
+
+  // The output files.
+  const std::string::size_type dot = E.OutputFileName.find('.');
+  const std::string base = dot == std::string::npos ? E.OutputFileName : E.OutputFileName.substr(0, dot);
+  E.PfpFileName = base + ".PFP";
+  E.TtcFileName = base + ".TTC";
+  E.RacFileName = base + ".RAC";
+  E.CurOutFileName = kCurOutFile;
+  const std::string echoName = kEchoFile;
+  const OutputFile outputs[] = {
+      {&E.OutFile, &E.OutputFileName, "Start OUT File!", "Write into File"},
+      {&E.PfpFile, &E.PfpFileName, "Start PFP File!", "Write into File"},
+      {&E.TtcFile, &E.TtcFileName, "Start TTC File!", "Write into File"},
+      {&E.RacFile, &E.RacFileName, "Start RAC File!", "Write into File"},
+      {&E.EchoFile, &echoName, "Start INIT.INP.TMP File!", "Read/Write File"},
+      {&E.CurOutFile, &E.CurOutFileName, "Start CURRENT.OU~ File!", "Read/Write File"},
+  };
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    const OutputFile& out = outputs[i];
+    if (out.File == &E.EchoFile) E.WorkFileName = echoName;
+    out.File->Assign(*out.Name);
+    out.File->Rewrite();
+    out.File->WriteLn(out.TestLine);
+    out.File->Close();
+    if (!CanOpenFile(*out.Name)) {
+      ShowErrorBox(E, out.Caption, "Cannot create file '" + *out.Name + "'");
+      E.InFile.Close();
+      for (std::size_t k = 0; k < i; ++k) outputs[k].File->Close();
+      E.StageIncomplete = 1;
+      return;
+    }
+    out.File->Rewrite();
+  }
+
+  // Start time and the banner.
+  const DateTime start = E.host().Now();
+  const extended t0 = SecondsOfDay(start);
+  E.OutFile.WriteLn(std::string(30, ' ') + "***  Solvarix  ***");
+  E.OutFile.WriteLn("                The calculation of equilibrium constants and");
+  E.OutFile.WriteLn("                   related values from experimental data.");
+  E.OutFile.WriteLn(method.MethodLine());
+  E.OutFile.WriteLn(std::string(16, ' ') + DayName(start.DayOfWeek) + "  " + std::to_string(start.Day) +
+                    "/" + std::to_string(start.Month) + "/" + std::to_string(start.Year));
+  E.OutFile.WriteLn(std::string(16, ' ') +
+                    ClockText(start.Hour, start.Minute, start.Second, start.MilliSecond));
+  E.OutFile.WriteLn();
+
+  // The system count.
+  E.LineNo = 0;
+  if (E.InputIsSqd == 0) {
+    const std::string line = TrimRightBlanks(E.InFile.ReadLine());
+    E.LineNo = 1;
+    integer count = 0;
+    E.ErrCode = ValInt(line, count);
+    // A count outside 16 bits would wrap (-1 into 65535 systems): refused like a bad number.
+    if (E.ErrCode == 0 && (count < 0 || count > 65535)) {
+      E.ErrCode = 1;
+      count = 0;
+    }
+    E.NumSystems = static_cast<word>(count);
+    if (E.ErrCode != 0) ReportInputError(E, 1, E.LineNo);
+    E.EchoFile.WriteLn(IntText(E.NumSystems));
+  } else {
+    E.NumSystems = 1;
+  }
+
+  for (word s = 1; s <= E.NumSystems && s != 0; ++s) {
+    E.SystemTitle = E.InFile.ReadLine();
+    E.LineNo += 1;
+    E.EchoFile.WriteLn(E.SystemTitle);
+
+    E.OutFile.WriteLn();
+    if (E.NumSystems > 1) {
+      E.OutFile.WriteLn("<<<<<<<<<<<<<<<<<<<<<<<<<<<< Calculated System:" + IntText(s, 3) +
+                        " >>>>>>>>>>>>>>>>>>>>>>>>>>>");
+    }
+    E.OutFile.WriteLn(E.SystemTitle);
+    E.OutFile.WriteLn();
+
+    // Input phase. A copy already at its end leaves the tables as they stand.
+    bool readerRan = false;
+    bool refused = false;
+    const bool handled = RunProtected(E, RunPhase::Input, method, [&] {
+      if (!E.InFile.Eof()) {
+        E.StageIncomplete = 1;
+        if (E.InputIsSqd == 1) {
+          ReadSqd(E);
+        } else {
+          ReadDat(E);
+        }
+        readerRan = true;
+        if (E.ErrCode != 0 || E.StageIncomplete != 0) {
+          refused = true;
+          return;
+        }
+      }
+      // The flags are checked as the method will fit them (a gradient run clears the purities first).
+      method.AfterInput(E);
+      if (readerRan) refused = !CheckFitFlags(E);
+    });
+    if (!handled) return;
+    if (refused) {
+      CloseAllFiles(E);
+      return;
+    }
+    for (;;) {
+      if (method.Prepare(E) && !method.FitPhase(E)) return;
+      if (method.FinalReportProtected()) {
+        if (!RunProtected(E, RunPhase::Report, method, [&] { method.FinalReport(E); })) return;
+      } else {
+        method.FinalReport(E);
+      }
+      WriteResultTables(E);
+      WriteDat(E);
+      // Both readers set SystemDone for every system they read. A system that
+      // no reader read counts as done too, or a first run whose input ends
+      // before its first system would repeat it for ever.
+      if (!readerRan || E.SystemDone == 1) break;
+    }
+  }
+
+  // End of the run.
+  E.OutFile.WriteLn();
+  E.OutFile.WriteLn(std::string(33, '_'));
+  const DateTime end = E.host().Now();
+  extended elapsed = SecondsOfDay(end) - t0;
+  // Only the times of day are known: a run that passes midnight ends on the next day.
+  if (elapsed < 0) elapsed += 86400;
+  E.OutFile.WriteLn();
+  E.OutFile.WriteLn("FINAL   TIME:   " + ClockText(end.Hour, end.Minute, end.Second, end.MilliSecond));
+  E.OutFile.WriteLn("TIME OF COMPUTATIONS: " + ElapsedText(elapsed));
+  CloseAllFiles(E);
+}
+
+}  // namespace svx

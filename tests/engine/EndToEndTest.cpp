@@ -1,0 +1,274 @@
+// Whole runs through svx-run on small inputs in a temporary program folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "RunHarness.h"
+
+namespace svx {
+namespace {
+
+using test::DatCopyValues;
+using test::Fixture;
+using test::Lines;
+using test::RunResult;
+using test::Table1Row;
+using test::Table1Rows;
+using test::WriteFile;
+
+class EndToEndTest : public test::RunHarness {};
+
+// The observed shift of M for a 1:1 complex ML: [ML] from the quadratic of K.
+double NmrShift(double lgK, double dM, double dML, double Mt, double Lt) {
+  const double K = std::pow(10.0, lgK);
+  const double b = Mt + Lt + 1 / K;
+  const double ml = (b - std::sqrt(b * b - 4 * Mt * Lt)) / 2;
+  return dM * (Mt - ml) / Mt + dML * ml / Mt;
+}
+
+const double kLt[] = {0.0002, 0.0005, 0.001, 0.0015, 0.002, 0.003, 0.004, 0.006, 0.008, 0.01};
+
+TEST_F(EndToEndTest, SingleCalculationGivesTheValuesOfTheInitialConstants) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  const RunResult r = Run("--single");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_EQ(report.find("After iteration"), std::string::npos);
+  EXPECT_EQ(report.find("Initial value of optimized function"), std::string::npos);
+  const std::vector<Table1Row> rows = Table1Rows(report);
+  ASSERT_EQ(rows.size(), 10u) << report;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(rows[i].i, i + 1);
+    EXPECT_NEAR(rows[i].ycalc, NmrShift(2.5, 7.20, 9.00, 0.002, kLt[i]), 2e-6) << i;
+  }
+  EXPECT_NE(report.find("FINAL   TIME:   "), std::string::npos);
+}
+
+TEST_F(EndToEndTest, SimplexFitRecoversTheConstantsOfAnNmrSystem) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  const RunResult r = Run("--method simplex");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find("Initial value of optimized function equals "), std::string::npos);
+  EXPECT_NE(report.find("After iteration"), std::string::npos);
+  EXPECT_NE(report.find("lgBETA( 3) =        3.000"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Calculated System:"), std::string::npos);  // one system: no header line
+  // The test lines of the file checks never remain.
+  for (const char* name : {"CURRENT.OUT", "CURRENT.PFP", "CURRENT.TTC", "CURRENT.RAC", "INIT_INP.TMP", "CURRENT.OU~"}) {
+    EXPECT_EQ(Read(name).find(" File!"), std::string::npos) << name;
+  }
+  for (const Table1Row& row : Table1Rows(report)) EXPECT_NEAR(row.d, 0, 2e-6) << row.i;
+
+  // The DAT copy holds the fitted values to seven digits. Its values before
+  // lgBETA: 2 header, 3 counts, 1 + 1 points and type, 3 block values, 6
+  // coefficients, 1 + 2 + 2 reagent items, 10 + 20 batch values, 3 + 3 AV and flags.
+  const std::vector<double> v = DatCopyValues(Read("CURRENT.OU~"));
+  ASSERT_GT(v.size(), 60u);
+  EXPECT_NEAR(v[51 + 2], 8.35, 2e-6);  // AV(3, 1)
+  EXPECT_NEAR(v[57 + 2], 3.0, 2e-6);  // lgBETA(3)
+  EXPECT_EQ(v[57 + 3 + 2], 1);  // its flag
+}
+
+TEST_F(EndToEndTest, TwoBlockTitrationFit) {
+  Input("TITR2.DAT", Fixture("TITR2.DAT"));
+  const RunResult r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find(" N( 1)= 22 N( 2)= 25"), std::string::npos) << report;
+  EXPECT_NE(report.find("lgBETA( 3) =        9.800"), std::string::npos);
+  EXPECT_NE(report.find("lgBETA( 4) =       14.100"), std::string::npos);
+  const std::vector<Table1Row> rows = Table1Rows(report);
+  ASSERT_EQ(rows.size(), 47u);
+  for (const Table1Row& row : rows) EXPECT_NEAR(row.d, 0, 2e-5) << row.i;
+  // One TTC section per block: the count, then n rows of Yexp and n of Ycalc.
+  EXPECT_EQ(Lines(Read("CURRENT.TTC")).size(), (1 + 2 * 22) + (1 + 2 * 25u));
+  EXPECT_EQ(Lines(Read("CURRENT.RAC")).size(), (1 + 22) + (1 + 25u));
+
+  // Values before lgBETA: 5 header and counts, 2 + 2 + 6 block items, 10
+  // coefficients, 1 + 2 + 2 reagent items, 49 + 55 titration data, 20 AV and flags.
+  const std::vector<double> v = DatCopyValues(Read("CURRENT.OU~"));
+  ASSERT_GT(v.size(), 160u);
+  EXPECT_NEAR(v[154 + 2], 9.80, 1e-5);
+  EXPECT_NEAR(v[154 + 3], 14.10, 1e-5);
+  EXPECT_NEAR(v[154 + 4], -13.78, 1e-12);
+}
+
+TEST_F(EndToEndTest, TwoSystemsAreReportedOneAfterTheOther) {
+  Input("TWOSYS.DAT", Fixture("TWOSYS.DAT"));
+  const RunResult r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string report = Read("CURRENT.OUT");
+  const auto first = report.find(
+      "\r\n<<<<<<<<<<<<<<<<<<<<<<<<<<<< Calculated System:  1 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\n"
+      "Host M, guest L: 1:1 complex ML, NMR shift of M\r\n\r\n");
+  const auto second = report.find(
+      "\r\n<<<<<<<<<<<<<<<<<<<<<<<<<<<< Calculated System:  2 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\n"
+      "Diprotic acid H2A, two titrations with NaOH (second system)\r\n\r\n");
+  ASSERT_NE(first, std::string::npos) << report;
+  ASSERT_NE(second, std::string::npos) << report;
+  EXPECT_LT(first, second);
+  EXPECT_EQ(Table1Rows(report).size(), 10u + 47u);
+  // The plot files hold the sections of every block of both systems: the batch block's TTC
+  // section has n rows of Yexp and n of Ycalc as well.
+  EXPECT_EQ(Lines(Read("CURRENT.TTC")).size(), (1 + 2 * 10) + (1 + 2 * 22) + (1 + 2 * 25u));
+  const std::vector<std::string> echo = Lines(Read("INIT_INP.TMP"));
+  ASSERT_GT(echo.size(), 2u);
+  EXPECT_EQ(echo[0], "2");
+  EXPECT_EQ(echo[1], "Host M, guest L: 1:1 complex ML, NMR shift of M");
+  const std::string copy = Read("CURRENT.OU~");
+  EXPECT_EQ(copy.rfind("    2\r\nHost M", 0), 0u);
+  EXPECT_NE(copy.find("\r\n    2\r\nDiprotic acid H2A"), std::string::npos);
+}
+
+TEST_F(EndToEndTest, MissingRunControlFileOrInput) {
+  RunResult r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Open File: Cannot find file 'IN.IN'\n");
+  EXPECT_FALSE(std::filesystem::exists(file("CURRENT.DA~")));
+
+  WriteFile(file("IN.IN"), "NONE.DAT\r\nCURRENT.OUT\r\n");
+  r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Open File: Cannot open file 'NONE.DAT'\n");
+  EXPECT_FALSE(std::filesystem::exists(file("CURRENT.OUT")));
+}
+
+// An output file that can be created and written but not opened again for
+// reading: a write-only file. The super-user may open any file, so the run
+// then goes through an ordinary user.
+TEST_F(EndToEndTest, OutputFileThatCannotBeOpenedAgain) {
+  std::string prefix;
+  if (::geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is missing";
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    ::chmod(dir_.path().c_str(), 0777);
+    ::chmod(logs_.path().c_str(), 0777);
+  }
+  struct Case {
+    const char* file;
+    const char* box;
+    std::vector<const char*> empty, absent;
+  };
+  const Case cases[] = {
+      {"CURRENT.TTC", "Write into File: Cannot create file 'CURRENT.TTC'\n", {"CURRENT.OUT", "CURRENT.PFP"},
+       {"CURRENT.RAC", "INIT_INP.TMP", "CURRENT.OU~"}},
+      {"INIT_INP.TMP", "Read/Write File: Cannot create file 'INIT_INP.TMP'\n",
+       {"CURRENT.OUT", "CURRENT.PFP", "CURRENT.TTC", "CURRENT.RAC"}, {"CURRENT.OU~"}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(entry);
+    Input("NMR11.DAT", Fixture("NMR11.DAT"));
+    for (const char* name : {"IN.IN", "NMR11.DAT"}) ::chmod(file(name).c_str(), 0666);
+    WriteFile(file(c.file), "");
+    ::chmod(file(c.file).c_str(), 0222);
+    const RunResult r = Run("", prefix);
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.err, c.box);
+    for (const char* name : c.empty) EXPECT_EQ(Read(name), "") << name;
+    for (const char* name : c.absent) EXPECT_FALSE(std::filesystem::exists(file(name))) << name;
+  }
+}
+
+TEST_F(EndToEndTest, ReadOnlyReportLeavesTheDriverWithItsIoError) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  WriteFile(file("CURRENT.OUT"), "old\r\n");
+  ::chmod(file("CURRENT.OUT").c_str(), 0444);
+  const RunResult r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("Solvarix: I/O error ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("CURRENT.OUT"), std::string::npos) << r.err;
+  EXPECT_EQ(Read("CURRENT.OUT"), "old\r\n");
+}
+
+TEST_F(EndToEndTest, ReaderErrorEndsTheRunWithoutTimeLines) {
+  Input("BAD.DAT", "1\r\nA title\r\n1 2 x\r\n");
+  const RunResult r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("Input Experimental Data: The DATA file error at reading line >= ", 0), 0u) << r.err;
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find("\r\nA title\r\n"), std::string::npos);
+  EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+}
+
+// A type-1 block with a negative parameter a: the logarithm of a negative value.
+std::string NegativeParameterA() {
+  std::string dat = Fixture("TITR2.DAT");
+  const std::string tail = "1                      / parameter a of block 1\n";
+  const auto at = dat.find(tail);
+  EXPECT_NE(at, std::string::npos);
+  dat.replace(at, 1, "-1");
+  return dat;
+}
+
+TEST_F(EndToEndTest, InvalidOperationInTheFitIsHandledByTheDriver) {
+  Input("NEG.DAT", NegativeParameterA());
+  const RunResult r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Information: Try another algorithm, please\n");
+}
+
+TEST_F(EndToEndTest, InvalidOperationOfASingleCalculationReachesTheRunCommand) {
+  Input("NEG.DAT", NegativeParameterA());
+  const RunResult r = Run("--single");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Information: Invalid floating point operation at the calculations\n");
+}
+
+TEST_F(EndToEndTest, GradientFitRecoversTheConstantsOfAnNmrSystem) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  const RunResult r = Run("--method gradient");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find("                           Fitting method: Gradient\r\n"), std::string::npos);
+  EXPECT_NE(report.find("Rank of task Jacobian:\r\n  2 "), std::string::npos) << report;
+  EXPECT_NE(report.find("lgBETA( 3) =        3.000 (+-"), std::string::npos) << report;
+  EXPECT_NE(report.find(" AV( 3, 1) =        8.350 (+-"), std::string::npos) << report;
+  for (const Table1Row& row : Table1Rows(report)) EXPECT_NEAR(row.d, 0, 2e-6) << row.i;
+}
+
+TEST_F(EndToEndTest, MonteCarloSearchLowersTheObjective) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  const RunResult r = Run("--method montecarlo");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find("                         Fitting method: Monte-Carlo\r\n"), std::string::npos);
+  EXPECT_NE(report.find("Parameters:  NX= 2  SIZE= +-     0.10   MI=   200   LI=  10   NI=   2\r\n"),
+            std::string::npos) << report;
+  // "      F0 [FA , FB]   F= Fbest" of the first search: the best is no worse than the start.
+  const std::size_t at = report.find("After Iteration ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string values = Lines(report.substr(at))[1];
+  double f0 = 0, fa = 0, fb = 0, fbest = 0;
+  ASSERT_EQ(std::sscanf(values.c_str(), " %lf [ %lf , %lf ]   F= %lf", &f0, &fa, &fb, &fbest), 4) << values;
+  EXPECT_LT(fbest, f0);
+}
+
+TEST_F(EndToEndTest, OneByOneCyclesOfTheSimplexMethod) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  const RunResult r = Run("--one-by-one 1e-7");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string report = Read("CURRENT.OUT");
+  // Single fits write no summaries; the statistics name the cycles.
+  EXPECT_EQ(report.find("After iteration"), std::string::npos);
+  EXPECT_NE(report.find("Variables are fitted one by one:\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("lgBETA( 3) =        3.0"), std::string::npos) << report;
+}
+
+TEST_F(EndToEndTest, UsageErrors) {
+  Input("NMR11.DAT", Fixture("NMR11.DAT"));
+  EXPECT_EQ(Run("--method newton").status, 2);
+  EXPECT_EQ(Run("--one-by-one x").status, 2);
+  EXPECT_FALSE(std::filesystem::exists(file("CURRENT.OUT")));
+}
+
+}  // namespace
+}  // namespace svx

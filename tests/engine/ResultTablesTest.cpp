@@ -1,0 +1,337 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MetalLigandSystem.h"
+#include "NumText.h"
+#include "ResultTables.h"
+#include "TestSupport.h"
+
+namespace svx {
+namespace {
+
+using test::AddBlock;
+using test::EngineTest;
+using test::ReadFile;
+using test::SetUpMetalLigand;
+using Lines = std::vector<std::string>;
+
+Lines SplitLines(const std::string& text) {
+  Lines lines;
+  std::string::size_type start = 0;
+  for (;;) {
+    const auto end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(BlockFileName, NamedFromTheSelectedReport) {
+  struct Case {
+    const char* selected;
+    const char* middle;
+    int b;
+    const char* ext;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"CURRENT.OUT", "", 2, ".ECP", "CURRENT2.ECP"},
+      {"CURRENT.OUT", "", 1, ".REG", "CURRENT1.REG"},
+      {"CURRENT.OUT", "BC", 2, ".BCP", "CURRENTBC2.BCP"},
+      {"CURRENT.OUT", "", 12, ".GAR", "CURRENT12.GAR"},
+      // The base plus the block number gets its last extension replaced.
+      {"A.B.OUT", "", 1, ".ECP", "A.ECP"},
+      {"A.B.OUT", "", 2, ".GAR", "A.GAR"},
+      {"A.B.OUT", "BC", 1, ".BCP", "A.BCP"},
+      {"REPORT", "", 3, ".ECP", "REPORT3.ECP"},
+      {"run.d\\REPORT.OUT", "", 1, ".ECP", "run.d\\REPORT1.ECP"},
+      {"run.d/REPORT", "BC", 1, ".BCP", "run.d/REPORTBC1.BCP"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BlockFileName(c.selected, c.middle, c.b, c.ext), c.name) << c.selected << " " << c.b << c.ext;
+  }
+}
+
+class ResultTablesTest : public EngineTest {
+ protected:
+  // Free M = L = 1e-3, 2e-3 and 4e-3 mol/l with lgBETA(ML) = 3: the totals are
+  // 2e-3, 6e-3 and 2e-2 and ML is 1e-3, 4e-3 and 1.6e-2.
+  void SetUp() override {
+    SetUpMetalLigand(E, false);
+    AddBlock(E, 1, 1, 0, {{2e-3L, 2e-3L}, {6e-3L, 6e-3L}});
+    AddBlock(E, 2, 3, 1, {{2e-3L, 2e-3L}, {6e-3L, 6e-3L}, {2e-2L, 2e-2L}});
+    E.BlockWeight[1] = 2;
+    const long double yexp[6] = {0, 1.5L, 2, 3, -2, 0};
+    const long double ycalc[6] = {0, 1.25L, 2, 2.5L, -2.5L, 0};
+    const long double added[6] = {0, 0, 0, 0.5L, 0.25L, 0.25L};
+    for (int p = 1; p <= 5; ++p) {
+      E.Yexp[p] = yexp[p];
+      E.Ycalc[p] = ycalc[p];
+      E.AddedVolume[p] = added[p];
+    }
+    E.InitVolume = 10;
+    E.NFit = 1;
+    E.SelectedOutputFile = "CURRENT.OUT";
+    OpenRunFiles();
+  }
+  void OpenRunFiles() {
+    E.OutFile.Assign(file("RUN.OUT"));
+    E.PfpFile.Assign(file("RUN.PFP"));
+    E.TtcFile.Assign(file("RUN.TTC"));
+    E.RacFile.Assign(file("RUN.RAC"));
+    for (TextFile* f : {&E.OutFile, &E.PfpFile, &E.TtcFile, &E.RacFile}) f->Rewrite();
+  }
+  void CloseRunFiles() {
+    for (TextFile* f : {&E.OutFile, &E.PfpFile, &E.TtcFile, &E.RacFile}) f->Close();
+  }
+  Lines Read(const std::string& name) { return SplitLines(ReadFile(file(name))); }
+};
+
+TEST_F(ResultTablesTest, ReportTablesOfTwoBlocks) {
+  WriteResultTables(E);
+  CloseRunFiles();
+  const std::string t2head =
+      "        C( 1)         C( 2)         C( 3)       |    Ct( 1)        Ct( 2)      | Total volume,ml |"
+      "    Cbt( 1)       Cbt( 2)   ";
+  // Each group: " %Cb( j) in:  ", seven blanks for each species past the second, " | ".
+  const std::string t3head1 =
+      "      %Cb( 1) in:  " + std::string(7, ' ') + " |  %Cb( 2) in:  " + std::string(7, ' ') + " | ";
+  const std::string t3head2 = "       C( 1)  C( 2)  C( 3) |   C( 1)  C( 2)  C( 3) | ";
+  const Lines expected = {
+      "",
+      "======================== The Set   1 of Experimental Data ===================",
+      "",
+      "TABLE 1: Experimental  Data: Yexp(i); Calculated  Values: Ycalc(i);",
+      "         Residuals: D(i)=Yexp(i)-Ycalc(i); Residuals in PC: 100*D(i)",
+      "",
+      " No.        Y exp.         Y calc.        Res.        Res.%",
+      "  1.        1.500000       1.250000       0.250000    2.000E+0001",
+      "  2.        2.000000       2.000000       0.000000    0.000E+0000",
+      "",
+      "          Sum of residuals square =  6.250000E-0002",
+      "Wighted sum of residuals square =  1.250000E-0001",
+      "",
+      "Standard deviation of the fit: SD =  2.500000E-0001",
+      "",
+      "TABLE 2: Equilibrium Concentrations of Species in the",
+      "         Solution  and  Total  Initial Concentrations",
+      t2head,
+      "  1.   1.0000E-0003  1.0000E-0003  1.0000E-0003 |   2.0000E-0003  2.0000E-0003 |   1.0000E+0001  |"
+      "   2.0000E-0003  2.0000E-0003",
+      "  2.   2.0000E-0003  2.0000E-0003  4.0000E-0003 |   6.0000E-0003  6.0000E-0003 |   1.0000E+0001  |"
+      "   6.0000E-0003  6.0000E-0003",
+      "",
+      "TABLE 3: The Percentage  of Each Basic Component (Cb)",
+      "         in Each Chemical Species (C) in the Solution",
+      t3head1,
+      t3head2,
+      "  1.   50.00   0.00  50.00 |    0.00  50.00  50.00 | ",
+      "  2.   33.33   0.00  66.67 |    0.00  33.33  66.67 | ",
+      "",
+      "======================== The Set   2 of Experimental Data ===================",
+      "",
+      "TABLE 1: Experimental  Data: Yexp(i); Calculated  Values: Ycalc(i);",
+      "         Residuals: D(i)=Yexp(i)-Ycalc(i); Residuals in PC: 100*D(i)",
+      "",
+      " No.        Y exp.         Y calc.        Res.        Res.%",
+      "  1.        3.000000       2.500000       0.500000    2.000E+0001",
+      "  2.       -2.000000      -2.500000       0.500000   -2.000E+0001",
+      "  3.        0.000000       0.000000       0.000000    0.000E+0000",
+      "",
+      "          Sum of residuals square =  5.000000E-0001",
+      "",
+      "Standard deviation of the fit: SD =  5.000000E-0001",
+      "",
+      "TABLE 2: Equilibrium Concentrations of Species in the",
+      "         Solution  and  Total  Initial Concentrations",
+      t2head,
+      "  1.   1.0000E-0003  1.0000E-0003  1.0000E-0003 |   2.0000E-0003  2.0000E-0003 |   1.0500E+0001  |"
+      "   2.0000E-0003  2.0000E-0003",
+      "  2.   2.0000E-0003  2.0000E-0003  4.0000E-0003 |   6.0000E-0003  6.0000E-0003 |   1.0750E+0001  |"
+      "   6.0000E-0003  6.0000E-0003",
+      "  3.   4.0000E-0003  4.0000E-0003  1.6000E-0002 |   2.0000E-0002  2.0000E-0002 |   1.1000E+0001  |"
+      "   2.0000E-0002  2.0000E-0002",
+      "",
+      "TABLE 3: The Percentage  of Each Basic Component (Cb)",
+      "         in Each Chemical Species (C) in the Solution",
+      t3head1,
+      t3head2,
+      "  1.   50.00   0.00  50.00 |    0.00  50.00  50.00 | ",
+      "  2.   33.33   0.00  66.67 |    0.00  33.33  66.67 | ",
+      "  3.   20.00   0.00  80.00 |    0.00  20.00  80.00 | ",
+  };
+  EXPECT_EQ(Read("RUN.OUT"), expected);
+}
+
+TEST_F(ResultTablesTest, RunPlotDataSections) {
+  WriteResultTables(E);
+  CloseRunFiles();
+  const std::string row1 = "  50.00    0.00   50.00    0.00   50.00   50.00 ";
+  const std::string row2 = "  33.33    0.00   66.67    0.00   33.33   66.67 ";
+  const Lines pfp = {
+      "2 2 3",
+      "    1.0" + row1,
+      "    2.0" + row2,
+      "3 2 3",
+      "    1.0" + row1,
+      "    2.0" + row2,
+      "    3.0  20.00    0.00   80.00    0.00   20.00   80.00 ",
+  };
+  EXPECT_EQ(Read("RUN.PFP"), pfp);
+  const Lines ttc = {
+      "2",
+      "    1.0  1.500000E+0000",
+      "    2.0  2.000000E+0000",
+      "    1.0  1.250000E+0000",
+      "    2.0  2.000000E+0000",
+      "3",
+      " 5.000000E-0001  3.000000E+0000",
+      " 7.500000E-0001 -2.000000E+0000",
+      " 1.000000E+0000  0.000000E+0000",
+      " 5.000000E-0001  2.500000E+0000",
+      " 7.500000E-0001 -2.500000E+0000",
+      " 1.000000E+0000  0.000000E+0000",
+  };
+  EXPECT_EQ(Read("RUN.TTC"), ttc);
+  const Lines rac = {
+      "2",
+      " 1.250000E+0000  2.500000E-0001",
+      " 2.000000E+0000  0.000000E+0000",
+      "3",
+      " 2.500000E+0000  5.000000E-0001",
+      "-2.500000E+0000  5.000000E-0001",
+      " 0.000000E+0000  0.000000E+0000",
+  };
+  EXPECT_EQ(Read("RUN.RAC"), rac);
+}
+
+TEST_F(ResultTablesTest, PerBlockFilesInTheProgramFolder) {
+  std::filesystem::create_directory(file("elsewhere"));
+  std::filesystem::current_path(file("elsewhere"));
+  WriteResultTables(E);
+  CloseRunFiles();
+  EXPECT_EQ(std::filesystem::current_path(), dir_.path());
+  EXPECT_FALSE(std::filesystem::exists(file("elsewhere/CURRENT1.ECP")));
+
+  const Lines ecp1 = {"2", "    1  1.500000E+0000", "    2  2.000000E+0000", "    1  1.250000E+0000",
+                      "    2  2.000000E+0000"};
+  EXPECT_EQ(Read("CURRENT1.ECP"), ecp1);
+  const Lines gar2 = {"3", " 2.500000E+0000  5.000000E-0001", "-2.500000E+0000  5.000000E-0001",
+                      " 0.000000E+0000  0.000000E+0000"};
+  EXPECT_EQ(Read("CURRENT2.GAR"), gar2);
+  const Lines reg1 = {"File [CURRENT1.REG] Ycalc. Yexp. ExpPoinNo", " 1.25000E+0000  1.50000E+0000     1",
+                      " 2.00000E+0000  2.00000E+0000     2"};
+  EXPECT_EQ(Read("CURRENT1.REG"), reg1);
+  const Lines reg2 = {"File [CURRENT2.REG] Ycalc. Yexp. ExpPoinNo", " 2.50000E+0000  3.00000E+0000     1",
+                      "-2.50000E+0000 -2.00000E+0000     2", " 0.00000E+0000  0.00000E+0000     3"};
+  EXPECT_EQ(Read("CURRENT2.REG"), reg2);
+}
+
+TEST_F(ResultTablesTest, BcpFilesHoldPointsAndInterpolatedSteps) {
+  WriteResultTables(E);
+  CloseRunFiles();
+  const std::string row1 = "  50.00    0.00   50.00    0.00   50.00   50.00 ";
+  const std::string row2 = "  33.33    0.00   66.67    0.00   33.33   66.67 ";
+  const std::string row3 = "  20.00    0.00   80.00    0.00   20.00   80.00 ";
+  // n = 2: K = 250, 251 rows; n = 3: K = 166, 333 rows.
+  const Lines bcp1 = Read("CURRENTBC1.BCP");
+  ASSERT_EQ(bcp1.size(), 251u);
+  EXPECT_EQ(bcp1[0], "    1.0" + row1);
+  EXPECT_EQ(bcp1[250], "  251.0" + row2);
+  // Row 126: totals 2e-3 + 125 * 4e-3 / 250 = 4e-3 of each reagent.
+  const test::MLConc c = test::SolveML(4e-3L, 4e-3L, 3, 0, false);
+  const std::string a = FixedText(100 * c.C[1] / 4e-3L, 7, 2) + " ";
+  const std::string m = FixedText(100 * c.C[3] / 4e-3L, 7, 2) + " ";
+  EXPECT_EQ(bcp1[125], "  126.0" + a + "   0.00 " + m + "   0.00 " + a + m);
+  const Lines bcp2 = Read("CURRENTBC2.BCP");
+  ASSERT_EQ(bcp2.size(), 333u);
+  EXPECT_EQ(bcp2[0], "    1.0" + row1);
+  EXPECT_EQ(bcp2[166], "  167.0" + row2);
+  EXPECT_EQ(bcp2[332], "  333.0" + row3);
+}
+
+TEST_F(ResultTablesTest, BlocksOfOneOrNoPointAndOfKindSix) {
+  E.NumBlocks = 3;
+  E.BlockPoints[1] = 1;  // points: 1 in block 1, none in block 2, 1 in block 3
+  E.BlockPoints[2] = 0;
+  E.DataType[3] = 6;
+  E.BlockPoints[3] = 1;
+  E.BlockWeight[3] = 1;
+  E.TotalConc(2, 1) = 6e-3L;
+  E.TotalConc(2, 2) = 6e-3L;
+  WriteResultTables(E);
+  CloseRunFiles();
+  EXPECT_EQ(ReadFile(file("CURRENTBC1.BCP")), "");
+  EXPECT_EQ(ReadFile(file("CURRENTBC2.BCP")), "");
+  EXPECT_EQ(ReadFile(file("CURRENTBC3.BCP")), "");
+  EXPECT_EQ(Read("CURRENT2.ECP"), Lines{"0"});
+  EXPECT_EQ(Read("CURRENT2.REG"), Lines{"File [CURRENT2.REG] Ycalc. Yexp. ExpPoinNo"});
+  // Block 3 (kind 6) has no TTC section; block 2 has an empty one.
+  const Lines ttc = {"1", "    1.0  1.500000E+0000", "    1.0  1.250000E+0000", "0"};
+  EXPECT_EQ(Read("RUN.TTC"), ttc);
+  EXPECT_EQ(Read("RUN.RAC"),
+            (Lines{"1", " 1.250000E+0000  2.500000E-0001", "0", "1", " 2.000000E+0000  0.000000E+0000"}));
+  // NFit = 1 is not below one point: no standard deviation in blocks 1 and 3.
+  const std::string out = ReadFile(file("RUN.OUT"));
+  EXPECT_EQ(out.find("Standard deviation of the fit"), std::string::npos);
+}
+
+TEST_F(ResultTablesTest, MoreThan500PointsGiveTheFirstRowOnly) {
+  E.NumBlocks = 1;
+  E.BlockPoints[1] = 501;
+  for (int p = 1; p <= 501; ++p) {
+    E.TotalConc(p, 1) = 2e-3L;
+    E.TotalConc(p, 2) = 2e-3L;
+  }
+  WriteResultTables(E);
+  CloseRunFiles();
+  EXPECT_EQ(Read("CURRENTBC1.BCP"), Lines{"    1.0  50.00    0.00   50.00    0.00   50.00   50.00 "});
+  // One block: no separator.
+  EXPECT_EQ(Read("RUN.OUT")[1], "TABLE 1: Experimental  Data: Yexp(i); Calculated  Values: Ycalc(i);");
+}
+
+TEST_F(ResultTablesTest, ReactantsWithNegativeCoefficientsGetNoPercentages) {
+  // An absent species (lgBETA -6000) with negative coefficients of both reactants.
+  E.NumSpecies = 4;
+  E.Stoich(4, 1) = -1;
+  E.Stoich(4, 2) = -1;
+  E.LgBeta[4] = -6000;
+  E.NumBlocks = 1;
+  WriteResultTables(E);
+  CloseRunFiles();
+  const Lines out = Read("RUN.OUT");
+  const Lines pfp = Read("RUN.PFP");
+  EXPECT_EQ(pfp, (Lines{"2 0 4", "    1.0", "    2.0"}));
+  EXPECT_EQ(Read("CURRENTBC1.BCP")[250], "  251.0");
+  EXPECT_EQ(out[15],
+            "        C( 1)         C( 2)         C( 3)         C( 4)       |    Ct( 1)        Ct( 2)      |"
+            " Total volume,ml |");
+  EXPECT_EQ(out[16].substr(out[16].size() - 18), "  1.0000E+0001  | ");
+  EXPECT_EQ(out[21], "     ");
+  EXPECT_EQ(out[22], "     ");
+  EXPECT_EQ(out[23], "  1. ");
+}
+
+TEST_F(ResultTablesTest, OnlyNonNegativeReactantsGetTheirColumns) {
+  E.NumSpecies = 4;
+  E.Stoich(4, 1) = 1;
+  E.Stoich(4, 2) = -1;
+  E.LgBeta[4] = -6000;
+  E.NumBlocks = 1;
+  WriteResultTables(E);
+  CloseRunFiles();
+  const Lines out = Read("RUN.OUT");
+  EXPECT_EQ(out[15].substr(out[15].size() - 33), "| Total volume,ml |    Cbt( 1)   ");
+  EXPECT_EQ(out[21], "      %Cb( 1) in:  " + std::string(14, ' ') + " | ");
+  EXPECT_EQ(out[22], "       C( 1)  C( 2)  C( 3)  C( 4) | ");
+  EXPECT_EQ(out[23], "  1.   50.00   0.00  50.00   0.00 | ");
+  EXPECT_EQ(Read("RUN.PFP")[0], "2 1 4");
+}
+
+}  // namespace
+}  // namespace svx

@@ -1,0 +1,538 @@
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "Errors.h"
+#include "Model.h"
+#include "PLEX_EQ.h"
+#include "RunDriver.h"
+#include "TestSupport.h"
+
+
+namespace svx {
+namespace {
+
+using test::Crlf;
+using test::EngineTest;
+using test::ReadFile;
+using test::WriteFile;
+
+std::string Fixture(const std::string& name) { return ReadFile(std::string(SVX_TEST_DATA_DIR) + "/" + name); }
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::set<std::string> FolderFiles(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+
+// A method that fits nothing and records what the driver asked of it; it can
+// be told to throw in its fit or final report.
+class ProbeMethod : public RunMethod {
+ public:
+  byte CalcMode() const override { return 7; }
+  std::string MethodLine() const override { return "  probe method"; }
+  bool Prepare(Engine&) override {
+    ++prepares;
+    return true;
+  }
+  void Fit(Engine& E) override {
+    ++fits;
+    E.StageIncomplete = 1;
+    if (fitThrows) fitThrows();
+    E.StageIncomplete = 0;
+  }
+  bool FinalReportProtected() const override { return reportProtected; }
+  void FinalReport(Engine&) override {
+    ++reports;
+    if (reportThrows) reportThrows();
+  }
+
+  int prepares = 0, fits = 0, reports = 0;
+  bool reportProtected = false;
+  std::function<void()> fitThrows, reportThrows;
+};
+
+class RunDriverTest : public EngineTest {
+ protected:
+  void WriteRunControl(const std::string& input, const std::string& output = "CURRENT.OUT") {
+    WriteFile(file("IN.IN"), input + "\r\n" + output + "\r\n");
+  }
+  void FixClock(int h, int m, int s, int ms) {
+    host_.FixedNow = true;
+    host_.Clock = DateTime{2025, 3, 5, h, m, s, ms, 4};
+  }
+  std::string Report() const { return ReadFile(file("CURRENT.OUT")); }
+};
+
+// The boxes of the file checks before the banner: nothing is created or changed.
+struct FileCheckCase {
+  const char* name;
+  void (*setup)(const test::TempDir& dir);
+  const char* text;
+};
+void PrintTo(const FileCheckCase& c, std::ostream* os) { *os << c.name; }
+
+class RunDriverFileCheck : public RunDriverTest, public ::testing::WithParamInterface<FileCheckCase> {};
+
+TEST_P(RunDriverFileCheck, ShowsItsBoxAndEndsTheRunAsFailed) {
+  GetParam().setup(dir_);
+  const std::set<std::string> before = FolderFiles(dir_.path());
+  E.ErrCode = 7;
+  RunSimplex(E);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Open File");
+  EXPECT_EQ(host_.Boxes[0].Text, GetParam().text);
+  EXPECT_EQ(host_.Boxes[0].Kind, MsgKind::Error);
+  EXPECT_EQ(E.StageIncomplete, 1);
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(FolderFiles(dir_.path()), before);
+  EXPECT_FALSE(E.InFile.IsOpen());
+  EXPECT_FALSE(E.OutFile.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunDriverFileCheck,
+    ::testing::Values(
+        FileCheckCase{"NoRunControlFile", [](const test::TempDir&) {}, "Cannot find file 'IN.IN'"},
+        FileCheckCase{"ReadOnlyRunControlFile",
+                      [](const test::TempDir& d) {
+                        WriteFile(d.file("A.DAT"), "0\r\n");
+                        WriteFile(d.file("IN.IN"), "A.DAT\r\nA.OUT\r\n");
+                        MakeReadOnly(d.file("IN.IN"));
+                      },
+                      "Cannot find file 'IN.IN'"},
+        FileCheckCase{"MissingInput",
+                      [](const test::TempDir& d) { WriteFile(d.file("IN.IN"), "NONE.DAT\r\nA.OUT\r\n"); },
+                      "Cannot open file 'NONE.DAT'"},
+        FileCheckCase{"ReadOnlyInput",
+                      [](const test::TempDir& d) {
+                        WriteFile(d.file("RO.DAT"), "0\r\n");
+                        MakeReadOnly(d.file("RO.DAT"));
+                        WriteFile(d.file("IN.IN"), "RO.DAT\r\nA.OUT\r\n");
+                      },
+                      "Cannot open file 'RO.DAT'"},
+        FileCheckCase{"EmptyRunControlFile", [](const test::TempDir& d) { WriteFile(d.file("IN.IN"), ""); },
+                      "Cannot open file ''"}),
+    [](const ::testing::TestParamInfo<FileCheckCase>& p) { return std::string(p.param.name); });
+
+TEST_F(RunDriverTest, ReadOnlyReportRaisesInOutErrorWithTheInputCopyOpen) {
+  WriteFile(file("A.DAT"), "0\r\n");
+  WriteRunControl("A.DAT", "A.OUT");
+  WriteFile(file("A.OUT"), "old report\r\n");
+  MakeReadOnly(file("A.OUT"));
+  EXPECT_THROW(RunSimplex(E), EInOutError);
+  EXPECT_TRUE(host_.Boxes.empty());
+  EXPECT_EQ(E.InFile.Mode(), FileMode::Input);
+  EXPECT_EQ(E.InFile.Name(), "CURRENT.DA~");
+  EXPECT_EQ(ReadFile(file("A.OUT")), "old report\r\n");
+  CloseAllFiles(E);
+}
+
+TEST_F(RunDriverTest, InputKindFollowsTheFirstFourCharactersOfTheExtension) {
+  struct Case {
+    const char* input;
+    byte before, after;
+  };
+  const Case cases[] = {
+      {"a.dat", 1, 0}, {"b.DATA", 1, 0}, {"c.sqd", 0, 1}, {"d.Sqd", 0, 1},
+      {"e.TXT", 1, 1}, {"f.TXT", 0, 0},  {"g.SQ", 1, 1},  {"h", 1, 1},
+  };
+  // A read-only report stops each run right after the input copy.
+  WriteFile(file("R.OUT"), "");
+  MakeReadOnly(file("R.OUT"));
+  for (const Case& c : cases) {
+    WriteFile(file(c.input), "0\r\n");
+    WriteRunControl(c.input, "R.OUT");
+    E.InputIsSqd = c.before;
+    EXPECT_THROW(RunSimplex(E), EInOutError) << c.input;
+    EXPECT_EQ(E.InputIsSqd, c.after) << c.input;
+    CloseAllFiles(E);
+  }
+}
+
+TEST_F(RunDriverTest, InputCopyCutsEveryLineAtItsFirstSlash) {
+  WriteFile(file("A.DAT"),
+            "0  / no system\n"
+            "\n"
+            "Title / with a comment\r\n"
+            "/ a whole comment line\n"
+            "1 2 3/4 / 5\n"
+            "last line without end");
+  WriteRunControl("A.DAT");
+  FixClock(10, 0, 0, 0);
+  RunSimplex(E);
+  EXPECT_EQ(ReadFile(file("CURRENT.DA~")),
+            "0  \r\n"
+            "\r\n"
+            "Title \r\n"
+            "\r\n"
+            "1 2 3\r\n"
+            "last line without end\r\n");
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(E.StageIncomplete, 0);
+}
+
+TEST_F(RunDriverTest, RunWithoutSystemsWritesBannerAndTimeLinesOnly) {
+  WriteFile(file("A.DAT"), "0\r\n");
+  WriteRunControl("A.DAT", "RES.X.OUT");
+  FixClock(9, 5, 3, 7);
+  RunSimplex(E);
+  EXPECT_TRUE(host_.Boxes.empty());
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(E.StageIncomplete, 0);
+  EXPECT_EQ(E.CalcMode, 2);
+  EXPECT_EQ(ReadFile(file("RES.X.OUT")),
+            Crlf("                              ***  Solvarix  ***\n"
+                 "                The calculation of equilibrium constants and\n"
+                 "                   related values from experimental data.\n"
+                 "                           Fitting method: Simplex\n"
+                 "                We  5/3/2025\n"
+                 "                09:05:03.07\n"
+                 "\n"
+                 "\n"
+                 "_________________________________\n"
+                 "\n"
+                 "FINAL   TIME:   09:05:03.07\n"
+                 "TIME OF COMPUTATIONS: 00:00:00.00\n"));
+  // The plot files are named from the report name up to its first ".".
+  for (const char* name : {"RES.PFP", "RES.TTC", "RES.RAC", "CURRENT.OU~"}) {
+    EXPECT_EQ(ReadFile(file(name)), "") << name;
+  }
+  EXPECT_EQ(ReadFile(file("INIT_INP.TMP")), "0\r\n");
+  EXPECT_EQ(E.PfpFileName, "RES.PFP");
+  for (TextFile* f : {&E.InFile, &E.OutFile, &E.EchoFile, &E.PfpFile, &E.TtcFile, &E.RacFile, &E.CurOutFile}) {
+    EXPECT_FALSE(f->IsOpen()) << f->Name();
+  }
+}
+
+TEST_F(RunDriverTest, ResetsTheRunStateAtTheStart) {
+  WriteFile(file("A.DAT"), "0\r\n");
+  WriteRunControl("A.DAT");
+  E.NFit = 3;
+  E.TotalRFactor = 5;
+  E.ReuseFreeConc = -1;
+  E.SimplexFallbackNoted = 1;
+  E.InputIsSqd = 1;
+  RunSimplex(E);
+  EXPECT_EQ(E.NFit, 0);
+  EXPECT_EQ(E.TotalRFactor, 0);
+  EXPECT_EQ(E.ReuseFreeConc, 0);
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
+  EXPECT_EQ(E.Ln10, std::log(10.0L));
+  EXPECT_EQ(E.InputIsSqd, 0);
+  EXPECT_EQ(E.InputFileName, "A.DAT");
+  EXPECT_EQ(E.OutputFileName, "CURRENT.OUT");
+  EXPECT_EQ(E.WorkFileName, "INIT_INP.TMP");
+  EXPECT_EQ(E.CurOutFileName, "CURRENT.OU~");
+}
+
+TEST_F(RunDriverTest, EmptySystemCountShowsErrorOneAndEndsWithTheTimeLines) {
+  WriteFile(file("A.DAT"), "\r\n");
+  WriteRunControl("A.DAT");
+  FixClock(12, 0, 0, 0);
+  RunSimplex(E);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Input Experimental Data");
+  EXPECT_EQ(host_.Boxes[0].Text, "The DATA file error at reading line >= 1");
+  EXPECT_EQ(E.ErrCode, 1);
+  EXPECT_EQ(E.NumSystems, 0);
+  const std::string report = Report();
+  EXPECT_NE(report.find("Fitting method: Simplex\r\n"), std::string::npos);
+  EXPECT_NE(report.find("\r\n_________________________________\r\n\r\nFINAL   TIME:   12:00:00.00\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(file("INIT_INP.TMP")), "0\r\n");
+}
+
+TEST_F(RunDriverTest, SystemCountIgnoresTrailingBlanksAndKeepsTheDigitsOfABadCount) {
+  ProbeMethod probe;
+  WriteFile(file("A.DAT"), "2   \r\n");
+  WriteRunControl("A.DAT");
+  RunDriver(E, probe);
+  EXPECT_EQ(E.NumSystems, 2);
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(probe.reports, 2);
+
+  WriteFile(file("A.DAT"), "3x\r\n");
+  ProbeMethod second;
+  RunDriver(E, second);
+  EXPECT_EQ(E.NumSystems, 3);
+  EXPECT_EQ(E.ErrCode, 1);
+  EXPECT_EQ(second.reports, 3);
+  EXPECT_EQ(ReadFile(file("INIT_INP.TMP")), "3\r\n\r\n\r\n\r\n");
+}
+
+// More systems declared than the input holds, in the first run after start-up
+// (SystemDone still 0): each missing system is handled once with the tables as
+// they stand, and the run ends.
+TEST_F(RunDriverTest, SystemsBeyondTheEndOfTheInputAreHandledOnceEach) {
+  ProbeMethod probe;
+  WriteFile(file("A.DAT"), "3\r\n");
+  WriteRunControl("A.DAT");
+  ASSERT_EQ(E.SystemDone, 0);
+  RunDriver(E, probe);
+  EXPECT_EQ(probe.prepares, 3);
+  EXPECT_EQ(probe.reports, 3);
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(E.StageIncomplete, 0);
+  const std::string report = Report();
+  for (const char* n : {"  1", "  2", "  3"}) {
+    const std::string header = std::string("\r\n\r\n<<<<<<<<<<<<<<<<<<<<<<<<<<<< Calculated System:") + n +
+                               " >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\n\r\n\r\n";
+    EXPECT_NE(report.find(header), std::string::npos) << n;
+  }
+  EXPECT_NE(report.find("FINAL   TIME:"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, FitPhaseExceptionShowsItsMessageAndEndsTheRun) {
+  WriteFile(file("A.DAT"), "2\r\nfirst\r\n");
+  WriteRunControl("A.DAT");
+  ProbeMethod probe;
+  probe.fitThrows = [] { throw EOverflow(); };
+  RunDriver(E, probe);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Information");
+  EXPECT_EQ(host_.Boxes[0].Text, "Owerflow: Try another algorithm, please");
+  EXPECT_EQ(host_.Boxes[0].Kind, MsgKind::Information);
+  EXPECT_EQ(E.StageIncomplete, 1);
+  EXPECT_EQ(probe.fits, 1);
+  EXPECT_EQ(probe.reports, 0);
+  EXPECT_FALSE(E.OutFile.IsOpen());
+  EXPECT_FALSE(E.InFile.IsOpen());
+  EXPECT_EQ(Report().find("FINAL   TIME:"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, ProtectedFinalReportIsHandledAndAnUnprotectedOneLeavesTheDriver) {
+  WriteFile(file("A.DAT"), "1\r\n");
+  WriteRunControl("A.DAT");
+  ProbeMethod guarded;
+  guarded.reportProtected = true;
+  guarded.reportThrows = [] { throw EInvalidOp(); };
+  RunDriver(E, guarded);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Text, "Try another algorithm, please");
+  EXPECT_FALSE(E.OutFile.IsOpen());
+
+  ProbeMethod open;
+  open.reportThrows = [] { throw EInvalidOp(); };
+  EXPECT_THROW(RunDriver(E, open), EInvalidOp);
+  EXPECT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_TRUE(E.OutFile.IsOpen());
+  CloseAllFiles(E);
+}
+
+// The fixed messages of the protected phases, and the classes they let pass.
+TEST_F(RunDriverTest, PhaseHandlersShowTheirFixedMessages) {
+  struct Case {
+    RunPhase phase;
+    std::function<void()> raise;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {RunPhase::Input, [] { throw EInvalidOp(); }, "Input error: Look at input file"},
+      {RunPhase::Input, [] { throw EInOutError(5, "io"); }, "Input error: Look at input file"},
+      {RunPhase::Input, [] { throw EConvertError("c"); }, "Input error: See input file"},
+      {RunPhase::Input, [] { throw EOverflow(); }, "Owerflow at input: Look at input file"},
+      {RunPhase::Input, [] { throw EExternalException("x"); }, "External exception at the fitting"},
+      {RunPhase::Fit, [] { throw EInvalidOp(); }, "Try another algorithm, please"},
+      {RunPhase::Fit, [] { throw EInOutError(5, "io"); }, "Try another algorithm, please"},
+      {RunPhase::Fit, [] { throw EConvertError("c"); }, "Try another algorithm, please"},
+      {RunPhase::Fit, [] { throw EOverflow(); }, "Owerflow: Try another algorithm, please"},
+      {RunPhase::Fit, [] { throw EExternalException("x"); }, "External exception at the fitting"},
+      {RunPhase::Report, [] { throw EOverflow(); }, "Owerflow: Try another algorithm, please"},
+      {RunPhase::Report, [] { throw EConvertError("c"); }, "Try another algorithm, please"},
+  };
+  ProbeMethod probe;
+  for (const Case& c : cases) {
+    host_.Boxes.clear();
+    E.OutFile.Assign("open.txt");
+    E.OutFile.Rewrite();
+    EXPECT_FALSE(RunProtected(E, c.phase, probe, c.raise)) << c.text;
+    ASSERT_EQ(host_.Boxes.size(), 1u) << c.text;
+    EXPECT_EQ(host_.Boxes[0].Text, c.text);
+    EXPECT_EQ(host_.Boxes[0].Caption, "Information");
+    EXPECT_FALSE(E.OutFile.IsOpen()) << c.text;
+  }
+  host_.Boxes.clear();
+  EXPECT_THROW(RunProtected(E, RunPhase::Fit, probe, [] { throw EZeroDivide(); }), EZeroDivide);
+  EXPECT_THROW(RunProtected(E, RunPhase::Input, probe, [] { throw ERangeError(); }), ERangeError);
+  EXPECT_THROW(RunProtected(E, RunPhase::Fit, probe, [] { throw EDivByZero(); }), EDivByZero);
+  EXPECT_TRUE(host_.Boxes.empty());
+  EXPECT_TRUE(RunProtected(E, RunPhase::Fit, probe, [] {}));
+}
+
+// Runs with the readers, the objective and the writers.
+
+TEST_F(RunDriverTest, ReaderErrorClosesTheFilesAndEndsTheRun) {
+  WriteFile(file("A.DAT"), "2\r\nA title\r\n1 2 x\r\n");
+  WriteRunControl("A.DAT");
+  RunSimplex(E);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Input Experimental Data");
+  EXPECT_EQ(E.ErrCode, 1);
+  EXPECT_EQ(E.StageIncomplete, 1);
+  for (TextFile* f : {&E.InFile, &E.OutFile, &E.EchoFile, &E.PfpFile, &E.TtcFile, &E.RacFile, &E.CurOutFile}) {
+    EXPECT_FALSE(f->IsOpen()) << f->Name();
+  }
+  const std::string report = Report();
+  EXPECT_NE(report.find("Calculated System:  1 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\nA title\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(report.find("Calculated System:  2"), std::string::npos);
+  EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, SystemWithRefusedFitFlagsEndsTheRunLikeAReaderError) {
+  // The additive value of L tied to quantity 9, which the system does not have.
+  WriteFile(file("A.DAT"), Replace(Fixture("NMR11.DAT"), "0 0 1                  / fit the shift of ML", "0 90 1"));
+  WriteRunControl("A.DAT");
+  RunSimplex(E);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Input Experimental Data");
+  EXPECT_EQ(host_.Boxes[0].Text.find("The DATA file error"), std::string::npos) << host_.Boxes[0].Text;
+  EXPECT_EQ(E.ErrCode, 1);
+  EXPECT_EQ(E.StageIncomplete, 0);  // the system itself was read completely
+  EXPECT_FALSE(E.OutFile.IsOpen());
+  EXPECT_FALSE(E.InFile.IsOpen());
+  const std::string report = Report();
+  EXPECT_EQ(report.find("Initial value of optimized function"), std::string::npos);
+  EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, SqdInputIsOneSystemWhoseFirstLineIsTheTitle) {
+  WriteFile(file("X.sqd"), "An SQD title / cut\r\nzz\r\n");
+  WriteRunControl("X.sqd");
+  RunSimplex(E);
+  EXPECT_EQ(E.InputIsSqd, 1);
+  EXPECT_EQ(E.NumSystems, 1);
+  EXPECT_EQ(E.SystemTitle, "An SQD title ");
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Data Input in SUPERQUQD Format");
+  EXPECT_EQ(host_.Boxes[0].Text, "Data input error. Please, look line 2");
+  EXPECT_EQ(ReadFile(file("INIT_INP.TMP")).rfind("An SQD title \r\n", 0), 0u);
+  EXPECT_NE(Report().find("\r\n\r\n\r\nAn SQD title \r\n\r\n"), std::string::npos);
+}
+
+// A cancelled fit writes its summary and returns; the run goes on with its
+// reports, the result tables, the other systems and the time lines.
+class CancelHost : public RecordingHost {
+ public:
+  using RecordingHost::RecordingHost;
+  void ProcessMessages() override {
+    RecordingHost::ProcessMessages();
+    engine->CancelRequested = 1;
+  }
+  Engine* engine = nullptr;
+};
+
+TEST_F(RunDriverTest, CancelledRunCompletesEveryReport) {
+  CancelHost cancel(dir_.path().string());
+  cancel.engine = &E;
+  E.Host = &cancel;
+  // Two systems declared, one present: the second is fitted again on the tables as they stand.
+  std::string input = Replace(Fixture("NMR11.DAT"), "1                      / one system", "2");
+  input = Replace(input, "NMR shift of M", "NMR shift / of M");
+  input = Replace(input, "0.1 1e-16              / step, tolerance", "0.1 1e-16");
+  WriteFile(file("A.DAT"), input);
+  WriteRunControl("A.DAT");
+  RunSimplex(E);
+  EXPECT_TRUE(cancel.Boxes.empty());
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(E.StageIncomplete, 0);
+  EXPECT_EQ(E.CancelRequested, 1);
+  EXPECT_EQ(cancel.ProcessMessagesCalls, 2);
+  const std::string report = Report();
+  EXPECT_EQ(Count(report, "\r\nAfter iteration    1:\r\n"), 2u) << report;
+  EXPECT_EQ(Count(report, "All Parameter(s) for Equilibrium:"), 2u);
+  EXPECT_EQ(Count(report, "TABLE 1: "), 2u);
+  EXPECT_NE(report.find("Calculated System:  1 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\nHost M, guest L: 1:1 complex ML, NMR shift \r\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("Calculated System:  2 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\n\r\n\r\n"), std::string::npos);
+  EXPECT_NE(report.find("FINAL   TIME:"), std::string::npos);
+  // The DAT copy holds both systems.
+  EXPECT_EQ(Count(ReadFile(file("CURRENT.OU~")), "    2\r\n"), 2u);
+}
+
+TEST_F(RunDriverTest, SingleStepCalculatesOnceAndReportsEverySystem) {
+  WriteFile(file("A.DAT"), Fixture("TWOSYS.DAT"));
+  WriteRunControl("A.DAT");
+  E.SingleStep = 1;
+  RunSimplex(E);
+  EXPECT_TRUE(host_.Boxes.empty());
+  EXPECT_EQ(E.ErrCode, 0);
+  EXPECT_EQ(E.StageIncomplete, 0);
+  const std::string report = Report();
+  EXPECT_EQ(report.find("After iteration"), std::string::npos);
+  EXPECT_EQ(Count(report, "All Parameter(s) for Equilibrium:"), 2u);
+  EXPECT_EQ(Count(report, "TABLE 1: "), 3u);  // one block, then two
+  // The tables hold the second system with its initial constants.
+  EXPECT_EQ(E.NumBlocks, 2);
+  EXPECT_EQ(E.LgBeta[3], 9.5L);
+}
+
+TEST(RunDriverText, ElapsedTimeIsHoursMinutesSecondsAndMilliseconds) {
+  EXPECT_EQ(ElapsedText(0.5L), "00:00:00.500");
+  EXPECT_EQ(ElapsedText(3725.25L), "01:02:05.250");
+  EXPECT_EQ(ElapsedText(0), "00:00:00.00");
+  EXPECT_EQ(ElapsedText(59.75L), "00:00:59.750");
+  EXPECT_EQ(ElapsedText(36000 + 600 + 1), "10:10:01.00");
+}
+
+TEST(RunDriverText, DayNamesStartOnSunday) {
+  EXPECT_EQ(DayName(1), "Su");
+  EXPECT_EQ(DayName(4), "We");
+  EXPECT_EQ(DayName(7), "Sa");
+}
+
+// A clock that gives the start time first and the end time afterwards.
+class TwoTimesHost : public RecordingHost {
+ public:
+  using RecordingHost::RecordingHost;
+  DateTime Now() override { return calls++ == 0 ? start : end; }
+  DateTime start, end;
+  int calls = 0;
+};
+
+TEST_F(RunDriverTest, ElapsedTimeOfARunThatPassesMidnightIsNotNegative) {
+  TwoTimesHost clock(dir_.path().string());
+  clock.start = DateTime{2025, 3, 5, 23, 59, 59, 500, 4};
+  clock.end = DateTime{2025, 3, 6, 0, 0, 1, 250, 5};
+  E.Host = &clock;
+  WriteFile(file("A.DAT"), "0\r\n");
+  WriteRunControl("A.DAT");
+  RunSimplex(E);
+  const std::string report = Report();
+  EXPECT_NE(report.find("                23:59:59.500\r\n"), std::string::npos);
+  EXPECT_NE(report.find("FINAL   TIME:   00:00:01.250\r\nTIME OF COMPUTATIONS: 00:00:01.750\r\n"),
+            std::string::npos);
+}
+
+TEST_F(RunDriverTest, ElapsedTimeOfAnHourLongRun) {
+  TwoTimesHost clock(dir_.path().string());
+  clock.start = DateTime{2025, 3, 5, 8, 0, 0, 0, 4};
+  clock.end = DateTime{2025, 3, 5, 9, 2, 5, 250, 4};
+  E.Host = &clock;
+  WriteFile(file("A.DAT"), "0\r\n");
+  WriteRunControl("A.DAT");
+  RunSimplex(E);
+  EXPECT_NE(Report().find("FINAL   TIME:   09:02:05.250\r\nTIME OF COMPUTATIONS: 01:02:05.250\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace svx

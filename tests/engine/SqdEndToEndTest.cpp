@@ -1,0 +1,174 @@
+// Whole runs through svx-run on an SQD titration and on its DAT twin.
+//
+// H2L.SQD: 0.25 mmol H2L and 0.05 mmol HCl in 25 mL titrated with 0.1 M KOH
+// (a burette concentration of -0.1 for H, carried by OH), glass electrode on H
+// with E0 = 400 mV and the Nernst slope of 25 degrees. Its EMF values were
+// computed outside the engine from lgBETA(HL) = 9.25, lgBETA(H2L) = 13.40 and
+// lgBETA(OH) = -13.78 by bisection of the proton balance in log[H], and
+// written to 0.1 microvolt; the fit starts from 9.0 and 13.0. The point at
+// 3.1 mL carries JUMP 1 and a wrong EMF. H2L_SQD_TWIN.DAT is the same
+// titration in the DAT layout, without that point.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "RunHarness.h"
+
+namespace svx {
+namespace {
+
+using test::DatCopyValues;
+using test::Fixture;
+using test::Lines;
+using test::RunResult;
+using test::Table1Row;
+using test::Table1Rows;
+
+class SqdEndToEndTest : public test::RunHarness {};
+
+// The EMF values carry rounding errors of up to 5e-5 mV; the constants they
+// give differ from the chosen ones by about 1e-6.
+constexpr double kLgBetaTol = 1e-5;
+constexpr double kResidualTol = 1e-4;  // mV
+
+// Positions in the values of "CURRENT.OU~" (after its count and title) of this
+// system: 2 + 3 + 2 header items, 3 block values, 10 coefficients, 1 + 3 + 2
+// reagent items, 3 + 1 initial values, 3 titrant values, 29 added volumes,
+// 29 EMF values, 5 + 5 AV and flags, then the 5 lgBETA.
+constexpr int kBlockOffset = 7;
+constexpr int kReagentSpecies = 21;
+constexpr int kInitConc = 26;
+constexpr int kTitrantConc = 30;
+constexpr int kAddedVolume = 33;
+constexpr int kAddValue = 91;
+constexpr int kLgBeta = 101;
+constexpr int kStepAndEps = 112;
+
+std::vector<std::string> LgBetaLines(const std::string& report) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(report)) {
+    if (line.rfind("lgBETA(", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(SqdEndToEndTest, SimplexAndGradientRecoverTheConstantsOfTheTitration) {
+  for (const char* method : {"simplex", "gradient"}) {
+    SCOPED_TRACE(method);
+    Input("H2L.SQD", Fixture("H2L.SQD"));
+    const RunResult r = Run(std::string("--method ") + method);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string report = Read("CURRENT.OUT");
+    EXPECT_NE(report.find("\r\nH2L + HCl titrated with 0.1 M KOH, glass electrode, 25 C (made with lgBETA 9.25 and "
+                          "13.40)\r\n\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("\r\nlgBETA( 3) =        9.250"), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\nlgBETA( 4) =       13.400"), std::string::npos);
+    EXPECT_NE(report.find("\r\nNumber of experimental points:  29\r\n"), std::string::npos);
+    // The gradient report has no reactant names.
+    if (std::string(method) == "simplex") {
+      EXPECT_NE(report.find("\r\n\r\nReactant  1- L           \r\nReactant  2- H           \r\n\r\n"),
+                std::string::npos);
+    }
+
+    const std::vector<Table1Row> rows = Table1Rows(report);
+    ASSERT_EQ(rows.size(), 29u);
+    EXPECT_DOUBLE_EQ(rows[12].yexp, 3.5826);  // 3.0 mL
+    EXPECT_DOUBLE_EQ(rows[13].yexp, -90.6746);  // 3.25 mL, after the point left out
+    for (const Table1Row& row : rows) EXPECT_NEAR(row.d, 0, kResidualTol) << row.i;
+
+    const std::vector<double> v = DatCopyValues(Read("CURRENT.OU~"));
+    ASSERT_EQ(v.size(), 114u);
+    EXPECT_NEAR(v[kLgBeta + 2], 9.25, kLgBetaTol);
+    EXPECT_NEAR(v[kLgBeta + 3], 13.40, kLgBetaTol);
+    EXPECT_NEAR(v[kLgBeta + 4], -13.78, 1e-12);  // fixed
+    // The electrode's response: ln 10 * 298.15 K / 11.6048 K/mV on H only.
+    EXPECT_NEAR(v[kAddValue + 1], 59.157913, 1e-5);
+    EXPECT_EQ(v[kAddValue], 0);
+    // L, H and the base, carried by OH (species 5).
+    EXPECT_EQ(v[kReagentSpecies], 1);
+    EXPECT_EQ(v[kReagentSpecies + 1], 2);
+    EXPECT_EQ(v[kReagentSpecies + 2], 5);
+    EXPECT_NEAR(v[kInitConc], 0.25 / 25, 1e-12);
+    EXPECT_NEAR(v[kInitConc + 1], 0.55 / 25, 1e-12);
+    EXPECT_EQ(v[kInitConc + 2], 0);
+    EXPECT_EQ(v[kInitConc + 3], 25);
+    EXPECT_EQ(v[kTitrantConc + 1], 0);
+    EXPECT_NEAR(v[kTitrantConc + 2], 0.1, 1e-12);
+    EXPECT_EQ(v[kAddedVolume + 13], 0.25);
+    EXPECT_NEAR(v[kStepAndEps], 0.1, 1e-12);
+    EXPECT_NEAR(v[kStepAndEps + 1], 1e-20, 1e-26);
+    EXPECT_EQ(v[kBlockOffset], 400);
+    EXPECT_EQ(v[kLgBeta + 10], 0);  // E0 fixed
+  }
+}
+
+// Both inputs are fitted by the gradient method: its Gauss-Newton steps stop
+// on the R-factor test at the least-squares minimum, so the last-digit
+// differences between the two inputs' tables (millimoles over the volume
+// against typed concentrations, titres against summed added volumes) stay far
+// below the printed digits. The simplex ends where the spread of its vertex
+// values falls below Eps = 1e-20, which is at the level of those last digits.
+TEST_F(SqdEndToEndTest, SqdInputAndItsDatTwinGiveTheSameFit) {
+  Input("H2L.SQD", Fixture("H2L.SQD"), "SQD.OUT");
+  RunResult r = Run("--method gradient");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string sqdReport = Read("SQD.OUT");
+  const std::vector<double> sqdCopy = DatCopyValues(Read("CURRENT.OU~"));
+
+  Input("H2L_SQD_TWIN.DAT", Fixture("H2L_SQD_TWIN.DAT"), "TWIN.OUT");
+  r = Run("--method gradient");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string datReport = Read("TWIN.OUT");
+  const std::vector<double> datCopy = DatCopyValues(Read("CURRENT.OU~"));
+
+  const std::vector<std::string> sqdLines = LgBetaLines(sqdReport);
+  ASSERT_EQ(sqdLines.size(), 2u) << sqdReport;
+  EXPECT_EQ(sqdLines, LgBetaLines(datReport));
+
+  // The whole system as written back, fitted values included, item by item.
+  ASSERT_EQ(sqdCopy.size(), datCopy.size());
+  for (std::size_t k = 0; k < sqdCopy.size(); ++k) {
+    EXPECT_NEAR(sqdCopy[k], datCopy[k], 1e-6 * std::fabs(datCopy[k])) << "item " << k;
+  }
+}
+
+// LOCK 1 fits E0 as the block offset, here from 398 mV beside the constants.
+TEST_F(SqdEndToEndTest, LockFitsTheElectrodeZero) {
+  std::string sqd = Fixture("H2L.SQD");
+  const std::string electrode = "    2   400.000     0.100    0     1.000";
+  const auto at = sqd.find(electrode);
+  ASSERT_NE(at, std::string::npos);
+  sqd.replace(at, electrode.size(), "    2   398.000     0.100    1     1.000");
+  Input("LOCK.SQD", sqd);
+  const RunResult r = Run("--method gradient");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find("\r\n    Fo( 1) =  4.00000"), std::string::npos) << report;
+  const std::vector<double> v = DatCopyValues(Read("CURRENT.OU~"));
+  ASSERT_EQ(v.size(), 114u);
+  EXPECT_NEAR(v[kBlockOffset], 400, 1e-4);
+  EXPECT_EQ(v[kLgBeta + 10], 1);  // the offset's fit flag
+  EXPECT_NEAR(v[kLgBeta + 2], 9.25, kLgBetaTol);
+  EXPECT_NEAR(v[kLgBeta + 3], 13.40, kLgBetaTol);
+}
+
+TEST_F(SqdEndToEndTest, ReaderErrorEndsTheRunAfterTheTitle) {
+  std::string sqd = Fixture("H2L.SQD");
+  const std::string volume = "    0    25.000    0.0020";
+  const auto at = sqd.find(volume);
+  ASSERT_NE(at, std::string::npos);
+  sqd.replace(at, volume.size(), "    0     0.000    0.0020");
+  Input("ZERO.SQD", sqd);
+  const RunResult r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Data Input in SUPERQUQD Format: Data input error. Please, look line 9 -Initial volume\n");
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_NE(report.find("\r\nH2L + HCl titrated with 0.1 M KOH"), std::string::npos);
+  EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+  EXPECT_EQ(report.find("TABLE 1:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace svx
