@@ -170,7 +170,13 @@ class MonteCarloMethod : public RunMethod {
           E.StageIncomplete = 1;
           MonteCarloFit(E);
         } else {
-          RunOneByOneCycles(E, saved_, [&] { PackedSingleFit(E, MonteCarloFit); });
+          // The cycles stop on the change of TotalRFactor over a single fit. A
+          // search leaves that of its last random trial, which never settles,
+          // so each single fit ends with an evaluation at its estimate.
+          RunOneByOneCycles(E, saved_, [&] {
+            PackedSingleFit(E, MonteCarloFit);
+            CalcObjective(E);
+          });
           E.McRepeatCount = 5;
         }
       });

@@ -18,17 +18,6 @@ namespace {
 using test::Crlf;
 using test::ReadFile;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  EXPECT_EQ(start, text.size()) << "the text ends without CR LF";
-  return lines;
-}
-
 class DatWriterTest : public test::EngineTest {
  protected:
   std::string Write() {
@@ -200,7 +189,7 @@ TEST_F(DatWriterTest, TypeTwoBlocksCarryTitrationDataAndATypeZeroEndHasAComma) {
 TEST_F(DatWriterTest, TwelveBlocksBreakTheCountsAndBlockValues) {
   Blocks(12, 8, 1);
   for (int b = 10; b <= 12; ++b) E.BlockPoints[b] = static_cast<word>(b);
-  const std::vector<std::string> lines = Lines(Write());
+  const std::vector<std::string> lines = test::CrlfLines(Write());
   ASSERT_GT(lines.size(), 10u);
   EXPECT_EQ(lines[4], "  1,  1,  1,  1,  1,  1,  1,  1,  1, 10,");
   EXPECT_EQ(lines[5], " 11, 12,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,");
@@ -220,7 +209,7 @@ TEST_F(DatWriterTest, SixBlocksOfBlockValuesTakeTwoLinesOfSeparateTokens) {
     E.BlockFactor[b] = 1;
     E.BlockWeight[b] = -0.5L;
   }
-  const std::vector<std::string> lines = Lines(Write());
+  const std::vector<std::string> lines = test::CrlfLines(Write());
   ASSERT_GT(lines.size(), 7u);
   EXPECT_EQ(lines[4], "  0,  0,  0,  0,  0,  0,  3,  3,  3,  3,  3,  3,");
   EXPECT_EQ(lines[5],
@@ -251,7 +240,7 @@ TEST_F(DatWriterTest, TenValuesOfAListAreFollowedByAnEmptyLine) {
   Blocks(1, 3, 0);
   E.NumSpecies = 10;
   for (int i = 1; i <= 10; ++i) E.LgBeta[i] = i;
-  const std::vector<std::string> lines = Lines(Write());
+  const std::vector<std::string> lines = test::CrlfLines(Write());
   std::string beta;
   for (int i = 1; i <= 10; ++i) beta += SciText(i, 15) + ",";
   std::size_t k = 0;

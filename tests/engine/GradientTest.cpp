@@ -20,15 +20,13 @@ namespace {
 using test::EngineTest;
 using test::ReadFile;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+// The standard deviation after "(+-" in the report line that starts with `head`.
+long double DeviationIn(const std::vector<std::string>& lines, const std::string& head) {
+  for (const auto& l : lines) {
+    if (l.rfind(head, 0) == 0) return std::stold(l.substr(l.find("(+-") + 3));
   }
-  return lines;
+  ADD_FAILURE() << "no line " << head;
+  return 0.0L;
 }
 
 class GradientTest : public EngineTest {
@@ -43,7 +41,7 @@ class GradientTest : public EngineTest {
 
   std::vector<std::string> Report() {
     E.OutFile.Close();
-    return Lines(ReadFile(file("fit.out")));
+    return test::CrlfLines(ReadFile(file("fit.out")));
   }
 
   // Metal M and ligand L forming ML; the observed shift of M averages free M
@@ -164,15 +162,7 @@ TEST_F(GradientTest, NoisyDataLieWithinThreeReportedDeviations) {
   WriteGradientFitReport(E, E.NFit);
   EXPECT_EQ(E.StageIncomplete, 0);
   const auto lines = Report();
-  // The standard deviations are in the fitted-parameter lines.
-  auto sdOf = [&](const std::string& head) {
-    for (const auto& l : lines) {
-      if (l.rfind(head, 0) == 0) return std::stold(l.substr(l.find("(+-") + 3));
-    }
-    ADD_FAILURE() << head;
-    return 0.0L;
-  };
-  const long double sd3 = sdOf("lgBETA( 3) = "), sd4 = sdOf("lgBETA( 4) = ");
+  const long double sd3 = DeviationIn(lines, "lgBETA( 3) = "), sd4 = DeviationIn(lines, "lgBETA( 4) = ");
   EXPECT_GT(sd3, 0);
   EXPECT_LT(std::fabs(E.LgBeta[3] - 9.5L), 3 * sd3);
   EXPECT_LT(std::fabs(E.LgBeta[4] - 14.0L), 3 * sd4);
@@ -422,14 +412,7 @@ TEST_F(GradientTest, NoisyBatchDataLieWithinThreeReportedDeviations) {
   GradientFit(E);
   WriteGradientFitReport(E, E.NFit);
   const auto lines = Report();
-  auto sdOf = [&](const std::string& head) {
-    for (const auto& l : lines) {
-      if (l.rfind(head, 0) == 0) return std::stold(l.substr(l.find("(+-") + 3));
-    }
-    ADD_FAILURE() << head;
-    return 0.0L;
-  };
-  const long double sdAv = sdOf(" AV( 3, 1) = "), sdBeta = sdOf("lgBETA( 3) = ");
+  const long double sdAv = DeviationIn(lines, " AV( 3, 1) = "), sdBeta = DeviationIn(lines, "lgBETA( 3) = ");
   EXPECT_GT(sdBeta, 0);
   EXPECT_LT(std::fabs(E.AddValue(3, 1) - 3.0L), 3 * sdAv);
   EXPECT_LT(std::fabs(E.LgBeta[3] - 3.0L), 3 * sdBeta);

@@ -18,16 +18,6 @@ using test::ReadFile;
 using test::SetUpMetalLigand;
 using Lines = std::vector<std::string>;
 
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  std::string::size_type start = 0;
-  for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 class ParamReportTest : public EngineTest {
  protected:
   // Free M = L = 1e-3 at every point (totals 2e-3, lgBETA(ML) = 3).
@@ -54,7 +44,7 @@ class ParamReportTest : public EngineTest {
   void OpenAgain() { E.OutFile.Rewrite(); }
   Lines Report() {
     E.OutFile.Close();
-    return SplitLines(ReadFile(file("REP.OUT")));
+    return test::CrlfLines(ReadFile(file("REP.OUT")));
   }
   // A row of the parameter table: the coefficients padded to 50 columns.
   static std::string TableRow(const std::string& head, const std::string& coefficients, const std::string& rest) {

@@ -16,21 +16,6 @@ using test::ReadFile;
 using test::SetUpMetalLigand;
 using Lines = std::vector<std::string>;
 
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  std::string::size_type start = 0;
-  for (;;) {
-    const auto end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 TEST(BlockFileName, NamedFromTheSelectedReport) {
   struct Case {
     const char* selected;
@@ -89,7 +74,7 @@ class ResultTablesTest : public EngineTest {
   void CloseRunFiles() {
     for (TextFile* f : {&E.OutFile, &E.PfpFile, &E.TtcFile, &E.RacFile}) f->Close();
   }
-  Lines Read(const std::string& name) { return SplitLines(ReadFile(file(name))); }
+  Lines Read(const std::string& name) { return test::CrlfLines(ReadFile(file(name))); }
 };
 
 TEST_F(ResultTablesTest, ReportTablesOfTwoBlocks) {

@@ -21,18 +21,6 @@ using test::ReadFile;
 using test::SetUpMetalLigand;
 using Matrix = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  for (;;) {
-    const auto end = text.find("\r\n", start);
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 class StatisticsTest : public EngineTest {
  protected:
   void OpenReport() {
@@ -41,7 +29,7 @@ class StatisticsTest : public EngineTest {
   }
   std::vector<std::string> Report() {
     E.OutFile.Close();
-    return Lines(ReadFile(file("stat.out")));
+    return test::CrlfLines(ReadFile(file("stat.out")));
   }
   // Ycalc of every point, in block order.
   std::vector<long double> AllYcalc() {

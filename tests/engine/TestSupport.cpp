@@ -34,6 +34,19 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+std::vector<std::string> CrlfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  for (;;) {
+    const auto end = text.find("\r\n", start);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+  return lines;
+}
+
 std::string Crlf(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {

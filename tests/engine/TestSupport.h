@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Model.h"
 
@@ -28,6 +29,10 @@ class TempDir {
 
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
+
+// The lines of a file's text, each ended by CR LF; text after the last CR LF
+// (a line without its CR LF) fails the test.
+std::vector<std::string> CrlfLines(const std::string& text);
 
 // Replaces every LF that is not already preceded by CR with CR LF.
 std::string Crlf(const std::string& text);
