@@ -1,4 +1,4 @@
-// What the reader fuzz targets share: a private folder made once per process,
+// What the fuzz targets share: a private folder made once per process,
 // a host that counts the boxes, the exception classes that the run driver ends
 // a run on, and the checks that every input must pass whatever it holds.
 #pragma once
