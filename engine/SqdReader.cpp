@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DatReader.h"
+#include "Errors.h"
 #include "NumText.h"
 
 namespace svx {
@@ -319,7 +320,11 @@ void ReadSqd(Engine& E) {
   extended titreError = 0;
   if (FailReal(E, in.Field(10), titreError, 13)) return;
   in.SkipRest();
+  // Fields of ten characters still reach the ends of the extended range, so
+  // the derived values are checked as the DAT reader checks its own.
+  ClearFloatFaults();
   for (int r = 1; r <= E.NumReagents; ++r) E.ReagentInitConc[r] = E.ReagentInitConc[r] / E.InitVolume;
+  CheckFloatFaults();
 
   // Section 10: the electrode.
   E.LineNo = 10;
@@ -400,6 +405,8 @@ void ReadSqd(Engine& E) {
       ReportSqdError(E, 25, n + 1);
       return;
     }
+    // Guarded per point only: a titre field that fails to convert may leave the flags raised.
+    ClearFloatFaults();
     const extended total = E.InitVolume + titre;
     if (!(total > 0)) {
       ReportSqdError(E, TitreVolumeCode, E.LineNo);
@@ -413,6 +420,7 @@ void ReadSqd(Engine& E) {
     for (int r = 1; r <= E.NumReagents; ++r) {
       E.TotalConc(n, r) = (E.ReagentInitConc[r] * E.InitVolume + E.ReagentTitrantConc[r] * titre) / total;
     }
+    CheckFloatFaults();
   }
   E.LineNo = 13;
 
@@ -430,7 +438,9 @@ void ReadSqd(Engine& E) {
     E.BlockParamA[1] = 1.0L;
   } else {
     // Nernst slope in mV: ln 10 * R T / F, with F/R = 11.6048 K/mV.
+    ClearFloatFaults();
     E.AddValue(ifc, 1) = std::log(10.0L) * (E.Temperature + 273.15L) / 11.6048L * slope;
+    CheckFloatFaults();
   }
   E.FitOffset[1] = (lock & 0xFF) != 0 ? 1 : 0;
   E.Eps = 1e-20L;

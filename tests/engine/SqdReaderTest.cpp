@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DatReader.h"
+#include "Errors.h"
 #include "Model.h"
 #include "NumText.h"
 #include "SqdReader.h"
@@ -624,6 +625,45 @@ TEST_F(SqdReaderTest, TitreFieldThatIsNotANumberEndsTheListSilently) {
   ExpectRead();
   EXPECT_EQ(E.BlockPoints[1], 2);
   EXPECT_EQ(E.Step, 1.0L);  // the line after the ending line is the step line: titre 1.000
+}
+
+
+// Inputs found by fuzzing the reader. Ten-character fields still reach the
+// ends of the extended range; a derived value that overflows raises EOverflow,
+// as in the DAT reader, and the run driver ends the run with its input message.
+
+struct OverflowCase {
+  const char* name;
+  std::function<void(Sqd&)> change;
+};
+
+TEST_F(SqdReaderTest, FuzzFoundDerivedValuesThatOverflowRaiseEOverflow) {
+  const OverflowCase cases[] = {
+      // Nernst slope: ln 10 * (T + 273.15) / 11.6048
+      {"Temperature", [](Sqd& s) { s.temperature = "1.189E4932"; }},
+      {"SlopeFactor", [](Sqd& s) { s.section10 = "    2   400.000     0.100    1" + F10("1E4931"); }},
+      // millimoles over the initial volume
+      {"Millimoles", [](Sqd& s) {
+         s.reagents[0] = "  1 1" + F10("1E4900") + F10("0.000");
+         s.section9 = "    0" + F10("1E-4900") + F10("0.002");
+       }},
+      // burette concentration times the titre of the fourth point (1.5)
+      {"Burette", [](Sqd& s) { s.reagents[0] = "  1 1     0.100" + F10("1E4932"); }},
+      // the total volume of a point: initial volume plus titre
+      {"TotalVolume", [](Sqd& s) {
+         s.section9 = "    0" + F10("1.189E4932") + F10("0.002");
+         s.points = {F10("1.189E4932") + F10("250")};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.Boxes.clear();
+    Sqd sqd;
+    c.change(sqd);
+    EXPECT_THROW(Read(sqd), EOverflow);
+    EXPECT_TRUE(host_.Boxes.empty());
+    EXPECT_EQ(E.StageIncomplete, 1);
+  }
 }
 
 }  // namespace
