@@ -21,9 +21,17 @@
 
 namespace svx::fuzz {
 
+// The private folder of this process, removed also when a finding ends it.
+inline std::filesystem::path& FolderToRemove() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
 [[noreturn]] inline void Fail(const std::string& what) {
   std::fprintf(stderr, "FUZZ FINDING: %s\n", what.c_str());
   std::fflush(stderr);
+  std::error_code ec;
+  if (!FolderToRemove().empty()) std::filesystem::remove_all(FolderToRemove(), ec);
   std::abort();
 }
 
@@ -38,6 +46,7 @@ class PrivateFolder {
     std::string pattern = (Base() / "svx-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make the private folder");
     path_ = pattern;
+    FolderToRemove() = path_;
   }
   ~PrivateFolder() {
     std::error_code ec;
