@@ -21,23 +21,6 @@ using test::WriteFile;
 // converges to a few units in the last place, the objective sums five points.
 constexpr long double kClose = 1e-12L;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // Metal M and ligand L forming ML, observed by the shift of M (data type -1):
 // Y = (AV_M [M] + AV_L [L] + AV_ML [ML]) / Mt + Fo. [ML] is the root of a quadratic.
 constexpr int kPoints = 5;
@@ -207,7 +190,7 @@ TEST_F(MonteCarloTest, SearchLowersTheObjectiveAndEndsWithinItsInterval) {
   EXPECT_LT(fbest.ssr, 1e-3L * f0.ssr);
 
   // The summary: F0 and the best value found, the start and the estimate of every coordinate.
-  const std::vector<std::string> lines = Lines(Report());
+  const std::vector<std::string> lines = test::CrlfLines(Report());
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[5], "The Function at Initial X, at Interval [A, B] and After Iteration  4000:");
   const std::vector<long double> f = Numbers(lines[6]);
@@ -278,7 +261,7 @@ TEST_F(MonteCarloTest, OneSearchEvaluatesTheObjective4003Times) {
   MonteCarloFit(E);
 
   // The three evaluations of the set-up: at the start and at both scalings.
-  const std::vector<std::string> lines = Lines(Report());
+  const std::vector<std::string> lines = test::CrlfLines(Report());
   ASSERT_EQ(lines.size(), 8u);
   const std::vector<long double> f = Numbers(lines[5]);
   ASSERT_EQ(f.size(), 4u) << lines[5];
@@ -320,7 +303,7 @@ TEST_F(MonteCarloTest, StepZeroKeepsTheStartingPoint) {
   EXPECT_EQ(E.ParamScale, 1.0L);
   EXPECT_EQ(E.McNearBorder, 1);  // X0 lies on both bounds
 
-  const std::vector<std::string> lines = Lines(Report());
+  const std::vector<std::string> lines = test::CrlfLines(Report());
   ASSERT_EQ(lines.size(), 8u);
   const std::string f0 = SciText(NmrObjective(start_, truth_).ssr, 12);
   EXPECT_EQ(lines[5], "      " + f0 + " [" + f0 + " , " + f0 + "]   F= " + f0);
@@ -347,7 +330,7 @@ TEST_F(MonteCarloTest, NegativeParameterExchangesItsBounds) {
   const long double a = std::asinh(-0.48L), b = std::asinh(-0.32L);
   EXPECT_GE(E.FitVector[2], a - 1e-15L);
   EXPECT_LE(E.FitVector[2], b + 1e-15L);
-  const std::vector<std::string> lines = Lines(Report());
+  const std::vector<std::string> lines = test::CrlfLines(Report());
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[1].substr(0, 47), "  1. " + SciText(std::asinh(2.5L), 12) + " [" + SciText(std::asinh(2.0L), 12) +
                                         " , " + SciText(std::asinh(3.0L), 12) + "]");
@@ -397,7 +380,7 @@ TEST_F(MonteCarloTest, CancelDuringTheFirstTrialReportsTheStart) {
     EXPECT_EQ(E.FitVector[2], x2);
 
     // The summary is written in one-by-one mode too.
-    const std::vector<std::string> lines = Lines(Report());
+    const std::vector<std::string> lines = test::CrlfLines(Report());
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[4], "The Function at Initial X, at Interval [A, B] and After Iteration     0:");
     const std::string f0 = SciText(NmrObjective(start_, truth_).ssr, 12);
@@ -479,12 +462,12 @@ TEST_F(MonteCarloRunTest, EstimateNearABoundRepeatsTheSearchSixTimes) {
   EXPECT_EQ(E.McRepeatCount, 6);
   EXPECT_EQ(E.McNearBorder, 0);
   const std::string report = ReadFile(file("A.OUT"));
-  EXPECT_EQ(Count(report, "Initial Vector X, Searching Interval"), 6u);
-  EXPECT_EQ(Count(report, "repeating"), 2u);
+  EXPECT_EQ(test::CountOf(report, "Initial Vector X, Searching Interval"), 6u);
+  EXPECT_EQ(test::CountOf(report, "repeating"), 2u);
 
   // The repeat lines stand before the second and third search only, and each
   // search starts where the one before it ended.
-  const std::vector<std::string> lines = Lines(report);
+  const std::vector<std::string> lines = test::CrlfLines(report);
   std::vector<std::size_t> summaries;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind("Initial Vector X", 0) == 0) summaries.push_back(i);
@@ -509,8 +492,8 @@ TEST_F(MonteCarloRunTest, EstimateInsideItsIntervalEndsAfterOneSearch) {
   EXPECT_EQ(host_.ProcessMessagesCalls, 4000);
   EXPECT_EQ(E.McRepeatCount, 1);
   const std::string report = ReadFile(file("A.OUT"));
-  EXPECT_EQ(Count(report, "Initial Vector X, Searching Interval"), 1u);
-  EXPECT_EQ(Count(report, "repeating"), 0u);
+  EXPECT_EQ(test::CountOf(report, "Initial Vector X, Searching Interval"), 1u);
+  EXPECT_EQ(test::CountOf(report, "repeating"), 0u);
   EXPECT_NE(report.find("All Parameter(s) for Equilibrium:"), std::string::npos);
 }
 

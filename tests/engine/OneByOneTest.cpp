@@ -21,23 +21,6 @@ using test::EngineTest;
 using test::ReadFile;
 using test::WriteFile;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // The non-zero flags of additive values, lgBETA and block parameters, as "AV(s,b)=f lgBETA(s)=f Fo(b)=f".
 std::string SetFlags(const Engine& E) {
   std::string text;
@@ -309,7 +292,7 @@ TEST_P(OneByOneEveryMethodTest, CancelInTheFirstCycleCompletesIt) {
   }
   if (GetParam() == Method::MonteCarlo) {
     // Only cancelled searches write their summary in one-by-one mode.
-    EXPECT_EQ(Count(report_, "After Iteration     0:"), 2u);
+    EXPECT_EQ(test::CountOf(report_, "After Iteration     0:"), 2u);
   }
   EXPECT_NE(report_.find("TABLE 1:"), std::string::npos);
 }
@@ -345,7 +328,7 @@ TEST_F(OneByOneRunTest, SimplexCyclesHoldALinkedValueFixed) {
   // The DAT copy holds the link as fixed.
   const std::string copy = ReadFile(file("CURRENT.OU~"));
   EXPECT_EQ(copy.find(" 10,  0,  1,"), std::string::npos);
-  EXPECT_EQ(Count(copy, "\r\n  0,  0,  1,\r\n"), 2u);  // AV flags and lgBETA flags
+  EXPECT_EQ(test::CountOf(copy, "\r\n  0,  0,  1,\r\n"), 2u);  // AV flags and lgBETA flags
 }
 
 // Flagged purities take part in every simplex and Monte Carlo single fit
@@ -377,7 +360,7 @@ TEST_F(OneByOneRunTest, FlaggedPuritiesRideAlongInEverySingleFit) {
     EXPECT_TRUE(lgBetaFitted);
     if (method == Method::MonteCarlo) {
       EXPECT_EQ(spy_.seen.size(), 1u + 2 * 4000);
-      EXPECT_EQ(Count(report_, "Initial Vector X"), 0u);
+      EXPECT_EQ(test::CountOf(report_, "Initial Vector X"), 0u);
     }
   }
 }
@@ -396,8 +379,8 @@ TEST_F(OneByOneRunTest, MonteCarloRunsTheCyclesInOnePassOfItsSearchLoop) {
   EXPECT_EQ(E.NFit, 2);
   EXPECT_EQ(E.ParamScale, 1);
   EXPECT_EQ(SetFlags(E), kBoth);
-  EXPECT_EQ(Count(report_, "repeating"), 0u);
-  EXPECT_EQ(Count(report_, "Initial Vector X"), 0u);
+  EXPECT_EQ(test::CountOf(report_, "repeating"), 0u);
+  EXPECT_EQ(test::CountOf(report_, "Initial Vector X"), 0u);
   EXPECT_NE(report_.find("Variables are fitted one by one:\r\n2 cycles,\r\n"), std::string::npos) << report_;
 }
 
@@ -459,7 +442,7 @@ TEST_F(OneByOneRunTest, GradientJointPassAndItsReport) {
   }
   EXPECT_EQ(E.FitFunText, FormatFloatExponent(ssr));
   EXPECT_EQ(spy_.ValFitFun, E.FitFunText);
-  const std::vector<std::string> lines = Lines(report_);
+  const std::vector<std::string> lines = test::CrlfLines(report_);
   std::size_t at = 0;
   while (at < lines.size() && lines[at] != "Variables are fitted one by one:") ++at;
   ASSERT_LT(at + 2, lines.size()) << report_;

@@ -47,6 +47,12 @@ std::vector<std::string> CrlfLines(const std::string& text) {
   return lines;
 }
 
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 std::string Crlf(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {

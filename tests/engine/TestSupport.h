@@ -34,6 +34,9 @@ std::string ReadFile(const std::string& path);
 // (a line without its CR LF) fails the test.
 std::vector<std::string> CrlfLines(const std::string& text);
 
+// How often `what` stands in `text` (overlapping places count).
+std::size_t CountOf(const std::string& text, const std::string& what);
+
 // Replaces every LF that is not already preceded by CR with CR LF.
 std::string Crlf(const std::string& text);
 
