@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "MassBalanceSimplex.h"
+#include "NumText.h"
 #include "Speciation.h"
 #include "TestSupport.h"
 
@@ -249,13 +250,19 @@ TEST_F(ProtonationTest, StepBelowLimitReusesTheLastSolution) {
   EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L);
 
   // Below 0.17 the analytic start switches reuse on; the next call starts
-  // from what L holds, here a start whose exponentials overflow.
+  // from what L holds, here a start whose exponentials overflow. The fault
+  // stays inside: the point is solved once more from the short search,
+  // without a note.
   E.Step = 0.16L;
   CALC(E);
   EXPECT_EQ(E.ReuseFreeConc, -1);
   EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L);
   E.LnFreeConc[1] = E.LnFreeConc[2] = 20000;
-  EXPECT_THROW(CALC(E), EOverflow);
+  EXPECT_NO_THROW(CALC(E));
+  EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L);
+  EXPECT_NEAR(E.SpeciesConc[1] / l_, 1, 1e-12L);
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
+  EXPECT_EQ(Notes(), "");
 }
 
 TEST_F(ProtonationTest, ReuseCarriesTheSolutionToTheNextPoint) {
@@ -362,8 +369,17 @@ class FallbackTest : public SpeciationTest {
   FallbackTest() { Model(2, {{{1, 0}, 0}, {{0, 1}, -6000}, {{1, 0}, 3}}); }
 };
 
+// The note shows the pass and the concentrations of the second attempt, the
+// Newton pass from the short search, whose first concentrations are those the
+// search ends with.
+std::string SearchConcLine(Engine& E, int s) {
+  return "  C(" + IntText(s, 2) + ") = " + SciText(E.SpeciesConc[s], 15);
+}
+
 TEST_F(FallbackTest, InconsistencyNoteIsWrittenOncePerRun) {
   Totals(3, {1e-3L, 1e-3L});
+  SimplexMassBalance(E, 10);
+  const std::string c1 = SearchConcLine(E, 1), c3 = SearchConcLine(E, 3);
   CALC(E);
   EXPECT_EQ(E.SimplexFallbackNoted, 1);
   // The simplex result: the centroid of its last pass, C from it.
@@ -380,10 +396,12 @@ TEST_F(FallbackTest, InconsistencyNoteIsWrittenOncePerRun) {
   EXPECT_EQ(Notes(), Crlf("=== CALC ===\n"
                           "Mass balance equations are not consistent for point    3 and current "
                           "iteration   1\n"
-                          "lgBETA( 1) =  0.000000E+0000  C( 1) =  6.250000E-0004\n"
+                          "lgBETA( 1) =  0.000000E+0000" + c1 + "\n"
                           "lgBETA( 2) = -6.000000E+0003  C( 2) =  0.000000E+0000\n"
-                          "lgBETA( 3) =  3.000000E+0000  C( 3) =  6.250000E-0001\n"
+                          "lgBETA( 3) =  3.000000E+0000" + c3 + "\n"
                           "Mass balance is calculated by simplex method...\n"));
+  // Not the analytic start's: H = 1 / (1/1e-3 + 1/1e-3), M from 1e-3 - 0.75 H.
+  EXPECT_EQ(c1.find("6.250000E-0004"), std::string::npos) << c1;
 }
 
 TEST_F(FallbackTest, TwinNotesNameTheirProcedureAndPointZero) {
@@ -394,20 +412,24 @@ TEST_F(FallbackTest, TwinNotesNameTheirProcedureAndPointZero) {
   E.PrevTotalConc(0, 1) = 1e-2L;
   E.PrevTotalConc(0, 2) = 1e-2L;
   E.CurPoint = 0;
+  SimplexMassBalanceI(E, 10);
+  const std::string c1 = "  C( 1) = " + SciText(E.PrevSpeciesConc[1], 15);
   CALCI(E);
   EXPECT_NEAR(E.PrevSpeciesConc[1], 1e-2L, 1e-7L);
   EXPECT_EQ(Notes(), Crlf("=== CALCI ===\n"
                           "Mass balance equations are not consistent for point    0 and current "
                           "iteration   1\n"
-                          "lgBETA( 1) =  0.000000E+0000  C( 1) =  6.250000E-0003\n"
+                          "lgBETA( 1) =  0.000000E+0000" + c1 + "\n"
                           "Mass balance is calculated by simplex method...\n"));
 }
 
 TEST_F(SpeciationTest, NonConvergenceNoteAfter999Passes) {
-  // From a reused start, a zero total drives its logarithm down by about one
-  // per pass: no pass converges.
+  // A negative total of a reactant without a negative coefficient has no
+  // solution: no second attempt. From a reused start its residual drives the
+  // logarithm down by about one per pass, and with a total this close to 0
+  // no pass converges.
   Model(2, {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 2}});
-  Totals(12, {1e-3L, 0});
+  Totals(12, {1e-3L, -1e-4000L});
   E.ReuseFreeConc = -1;
   E.LnFreeConc[1] = std::log(1e-3L);
   E.LnFreeConc[2] = std::log(1e-3L);
@@ -418,19 +440,32 @@ TEST_F(SpeciationTest, NonConvergenceNoteAfter999Passes) {
                           "Mass balance is calculated by simplex method...\n"));
 }
 
-TEST_F(SpeciationTest, ZeroTotalIsReportedAndItsLogarithmFails) {
+TEST_F(SpeciationTest, ZeroTotalIsReportedAndItsReactantIsAbsent) {
+  // L has no negative coefficient: with its total 0 it is absent, ML holds
+  // nothing, and M is solved alone (C = T). Its logarithm stays at the floor.
   Model(2, {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 2}});
   Totals(5, {1e-3L, 0});
   E.Step = 0.1L;
-  E.SpeciesConc[1] = 42;
-  EXPECT_THROW(CALC(E), EInvalidOp);
-  EXPECT_EQ(E.ReuseFreeConc, 0);       // the fault left before the start was complete
-  EXPECT_EQ(E.SpeciesConc[1], 42.0L);  // and before any Newton pass
+  E.LnFreeConc[2] = -3;
+  CALC(E);
+  EXPECT_EQ(E.ReuseFreeConc, -1);  // as after any analytic start with Step < 0.17
+  EXPECT_NEAR(E.SpeciesConc[1] / 1e-3L, 1, 4 * kEps);
+  EXPECT_EQ(E.SpeciesConc[2], 0.0L);
+  EXPECT_EQ(E.SpeciesConc[3], 0.0L);
+  EXPECT_EQ(E.LnFreeConc[2], LnFreeConcFloor());
+  // The twin, with M absent; and a start from the previous solution.
   E.CalciReactants = 2;
   E.CalciSpecies = 3;
   E.PrevTotalConc(5, 1) = 0;
   E.PrevTotalConc(5, 2) = 2e-3L;
-  EXPECT_THROW(CALCI(E), EInvalidOp);
+  E.ReuseFreeConc = 0;
+  CALCI(E);
+  EXPECT_EQ(E.PrevSpeciesConc[1], 0.0L);
+  EXPECT_NEAR(E.PrevSpeciesConc[2] / 2e-3L, 1, 4 * kEps);
+  EXPECT_EQ(E.PrevSpeciesConc[3], 0.0L);
+  CALC(E);  // reused: no zero-total line
+  EXPECT_NEAR(E.SpeciesConc[1] / 1e-3L, 1, 4 * kEps);
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
   EXPECT_EQ(Notes(), Crlf("Error in input of basis (Procedure CALC):  Co(2)= 0.000000E+0000\n"
                           "Error in input of basis (Procedure CALCI):  Co(1)= 0.000000E+0000\n"));
 }
@@ -443,13 +478,14 @@ TEST_F(SpeciationTest, PointWithoutAnyReagentHoldsNothing) {
   for (int s = 1; s <= 3; ++s) E.SpeciesConc[s] = 1;
   CALC(E);
   for (int s = 1; s <= 3; ++s) EXPECT_EQ(E.SpeciesConc[s], 0.0L) << s;
-  EXPECT_EQ(E.LnFreeConc[1], -7.0L);
-  EXPECT_EQ(E.LnFreeConc[2], -8.0L);
+  // Both reactants are absent: their logarithms stay finite, at the floor.
+  EXPECT_EQ(E.LnFreeConc[1], LnFreeConcFloor());
+  EXPECT_EQ(E.LnFreeConc[2], LnFreeConcFloor());
   EXPECT_EQ(E.ReactantTotal[1], 0.0L);
   // A gradient run has no analytic start and so no zero-total lines.
   E.CalcMode = 1;
   CALC(E);
-  EXPECT_EQ(E.LnFreeConc[1], -7.0L);
+  EXPECT_EQ(E.LnFreeConc[1], LnFreeConcFloor());
   // The next point starts finite again.
   E.CalcMode = 2;
   E.ReuseFreeConc = -1;

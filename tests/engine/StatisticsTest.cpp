@@ -165,6 +165,9 @@ TEST_F(StatisticsTest, SingularLgBetaColumnIsNotedAndZero) {
   E.SpeciesConc[1] = 1e-3L;
   E.SpeciesConc[2] = 0;
   E.SpeciesConc[3] = 0;
+  // Both totals positive: reactant 2 is in solution (a zero total would make it absent).
+  E.ReactantTotal[1] = 1e-3L;
+  E.ReactantTotal[2] = 1e-3L;
   E.FitLgBeta[3] = 1;
   E.FitOffset[1] = 1;
   E.Jacobian(1, 1) = 99;
