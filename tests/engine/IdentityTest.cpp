@@ -7,7 +7,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,30 +42,6 @@ std::vector<IdentityCase> ReadCases() {
     cases.push_back(c);
   }
   return cases;
-}
-
-// The same mask as the regenerating script's: banner date and time, final and elapsed time.
-std::string MaskTimeLines(const std::string& text) {
-  static const std::regex date("^( {16})(Su|Mo|Tu|We|Th|Fr|Sa)  [0-9]+/[0-9]+/[0-9]+(\r?)$");
-  static const std::regex clock("^( {16})[0-9]+:[0-9]+:[0-9]+\\.[0-9]+(\r?)$");
-  static const std::regex final("^(FINAL   TIME:   ).*[0-9](\r?)$");
-  static const std::regex elapsed("^(TIME OF COMPUTATIONS: ).*[0-9](\r?)$");
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const bool ended = end != std::string::npos;
-    if (!ended) end = text.size();
-    std::string line = text.substr(start, end - start);
-    line = std::regex_replace(line, date, "$1<date>$3");
-    line = std::regex_replace(line, clock, "$1<time>$2");
-    line = std::regex_replace(line, final, "$1<time>$2");
-    line = std::regex_replace(line, elapsed, "$1<time>$2");
-    out += line;
-    if (ended) out += '\n';
-    start = end + 1;
-  }
-  return out;
 }
 
 std::vector<std::string> FileNames(const std::filesystem::path& dir) {
@@ -105,7 +80,7 @@ TEST_P(IdentityTest, EveryFileEqualsTheStoredCopy) {
   for (const std::string& name : FileNames(expected)) {
     if (!std::filesystem::exists(file(name))) continue;
     const std::string want = ReadFile((expected / name).string());
-    const std::string got = MaskTimeLines(Read(name));
+    const std::string got = test::MaskTimeLines(Read(name));
     EXPECT_TRUE(got == want) << name << ": " << FirstDifference(want, got);
   }
 }

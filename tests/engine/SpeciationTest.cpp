@@ -203,11 +203,12 @@ class ProtonationTest : public SpeciationTest {
 
 TEST_F(ProtonationTest, MassBalancesCloseAtSeveralPh) {
   // The analytic start serves while every T_j - 0.75 H is positive (to pH
-  // 10.5 here); the gradient run's search start serves the strongly basic side.
+  // 10.5 here); beyond, where the proton total is negative, the point starts
+  // from the short search, as every point of a gradient run does.
   const struct {
     extended pH;
     byte mode;
-  } cases[] = {{2.0L, 2}, {4.5L, 2}, {7.0L, 2}, {9.6L, 2},  {10.5L, 2},
+  } cases[] = {{2.0L, 2}, {4.5L, 2}, {7.0L, 2}, {9.6L, 2},  {10.5L, 2},  {11.0L, 2}, {12.0L, 2},
                {4.5L, 1}, {7.0L, 1}, {9.6L, 1}, {11.0L, 1}, {12.0L, 1}};
   for (const auto& c : cases) {
     AtPh(c.pH, 1e-3L);
@@ -275,6 +276,148 @@ TEST_F(ProtonationTest, ReuseCarriesTheSolutionToTheNextPoint) {
   CALC(E);
   EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L);
   EXPECT_NEAR(h6 / E.SpeciesConc[2], std::pow(10.0L, 0.1L), 1e-10L);
+}
+
+// Where H or a T_j - 0.75 H is not a finite positive number, the point starts
+// from the short search; reuse then follows Step as after an analytic start.
+TEST_F(ProtonationTest, PointWithoutAnAnalyticStartStartsFromTheShortSearch) {
+  for (extended step : {0.3L, 0.1L}) {
+    AtPh(11.5L, 1e-3L);
+    ASSERT_LT(E.TotalConc(3, 2), 0);
+    E.Step = step;
+    E.ReuseFreeConc = 0;
+    CALC(E);
+    EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L) << step;
+    EXPECT_NEAR(E.SpeciesConc[1] / l_, 1, 1e-12L) << step;
+    EXPECT_EQ(E.ReuseFreeConc, step < 0.17L ? -1 : 0) << step;
+  }
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
+  EXPECT_EQ(Notes(), "");
+}
+
+TEST_F(SpeciationTest, WaterWithoutAnyAcidHoldsTheIonProductsRoot) {
+  // H and OH (lgBETA -14) with the proton total 0: h - Kw / h = 0, h = 1e-7.
+  // H is not absent (OH has a negative coefficient of it). The empty sum of H
+  // divides by zero; that flag is the start's, not a fault of the point.
+  Model(1, {{{1}, 0}, {{-1}, -14}});
+  Totals(2, {0});
+  CALC(E);
+  EXPECT_NEAR(E.SpeciesConc[1] / 1e-7L, 1, 1e-15L);
+  EXPECT_NEAR(E.SpeciesConc[2] / 1e-7L, 1, 1e-15L);
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
+  EXPECT_EQ(Notes(), Crlf("Error in input of basis (Procedure CALC):  Co(1)= 0.000000E+0000\n"));
+}
+
+TEST_F(SpeciationTest, AbsenceCarriesOverToReactantsLeftWithoutANegativeCoefficient) {
+  // M, L, H with HL and the hydroxo species L(OH) (L 1, H -1). With L's total
+  // 0, L is absent and takes HL and L(OH) with it; then H, whose total is 0
+  // too, has no negative coefficient left and is absent as well: M alone remains.
+  Model(3, {{{1, 0, 0}, 0}, {{0, 1, 0}, 0}, {{0, 0, 1}, 0}, {{0, 1, 1}, 9}, {{0, 1, -1}, -4}});
+  Totals(1, {3e-3L, 0, 0});
+  CALC(E);
+  EXPECT_NEAR(E.SpeciesConc[1] / 3e-3L, 1, 4 * kEps);
+  for (int s = 2; s <= 5; ++s) EXPECT_EQ(E.SpeciesConc[s], 0.0L) << s;
+  EXPECT_EQ(E.LnFreeConc[2], LnFreeConcFloor());
+  EXPECT_EQ(E.LnFreeConc[3], LnFreeConcFloor());
+  // With some L in solution, H keeps its negative coefficient and is solved:
+  // its zero total balances h + [HL] against [L(OH)].
+  Totals(2, {3e-3L, 1e-3L, 0});
+  CALC(E);
+  EXPECT_GT(E.SpeciesConc[3], 0);
+  EXPECT_NEAR(E.SpeciesConc[3] + E.SpeciesConc[4], E.SpeciesConc[5], 1e-15L * E.SpeciesConc[5]);
+  EXPECT_LE(WorstClosure(), 1e-15L);
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
+}
+
+// A negative total of a reactant that no species can take from (no negative
+// coefficient) has no solution: the analytic start's logarithm fails as before.
+TEST_F(SpeciationTest, NegativeTotalWithoutANegativeCoefficientFailsAsBefore) {
+  Model(2, {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 2}});
+  Totals(5, {1e-3L, -1e-4L});
+  E.Step = 0.1L;
+  EXPECT_THROW(CALC(E), EInvalidOp);
+  EXPECT_EQ(E.ReuseFreeConc, 0);
+  EXPECT_EQ(Notes(), "");
+}
+
+// Faults raised before the call are not the passes': they still leave at
+// the first check point, whatever start the point takes.
+TEST_F(ProtonationTest, FaultFromBeforeTheCallIsNotSwallowed) {
+  const struct {
+    const char* name;
+    extended pH, step;
+    int reuse;
+  } cases[] = {{"reused start", 6.0L, 0.1L, -1}, {"analytic start", 6.0L, 0.3L, 0}, {"no analytic start", 11.5L, 0.3L, 0}};
+  for (const auto& c : cases) {
+    AtPh(c.pH, 1e-3L);
+    E.Step = c.step;
+    E.ReuseFreeConc = 0;
+    CALC(E);
+    E.ReuseFreeConc = c.reuse;
+    volatile extended big = 1e4930L;
+    big = big * big;
+    EXPECT_THROW(CALC(E), EOverflow) << c.name;
+    ClearFloatFaults();
+  }
+}
+
+// Totals that no concentrations balance although every reactant has a
+// negative coefficient, and a point where Newton's undamped step runs away
+// from both starts: the note, once, and the simplex fall-back's result; no fault
+// leaves the call.
+TEST_F(SpeciationTest, BothStartsFailingEndInTheNoteAndTheFallBack) {
+  struct Case {
+    const char* name;
+    std::vector<Species> model;
+    std::vector<extended> totals;
+    byte mode;
+    const char* note;
+  };
+  const char* const notConverged =
+      "=== CALC ===\n"
+      "Convergence is not reached for point    1 and max cycle number   999\n"
+      "Mass balance is calculated by simplex method...\n";
+  // A diprotic acid (HA 10.5, H2A 13.5, OH -13.78) at a pH near 10.
+  const std::vector<Species> acid = {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 10.5L}, {{1, 2}, 13.5L}, {{0, -1}, -13.78L}};
+  const extended V = 0.2L * 19;
+  const std::vector<extended> nearTen = {0.2L / (20 + V), (0.44L - 0.1L * V) / (20 + V)};
+  // M and M(OH) only: the proton total -5e-3 asks for more M(OH) than the 1e-3 of M.
+  const std::vector<Species> hydroxo = {{{1, 0}, 0}, {{0, 1}, 0}, {{1, -1}, -8}};
+  const Case cases[] = {
+      {"runaway step, simplex run", acid, nearTen, 2, notConverged},
+      {"runaway step, gradient run", acid, nearTen, 1, notConverged},
+      {"no balance, simplex run", hydroxo, {1e-3L, -5e-3L}, 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    E.NumReactants = 2;
+    E.NumReagents = 2;
+    E.NumSpecies = static_cast<byte>(c.model.size());
+    for (std::size_t s = 0; s < c.model.size(); ++s) {
+      for (int j = 1; j <= 2; ++j) E.Stoich(static_cast<int>(s) + 1, j) = static_cast<shortint>(c.model[s].nu[j - 1]);
+      E.LgBeta[static_cast<int>(s) + 1] = c.model[s].lgBeta;
+    }
+    for (int i = 1; i <= 2; ++i) {
+      E.ReagentSpecies[i] = static_cast<byte>(i);
+      E.ReagentPurity[i] = 1;
+      E.TotalConc(1, i) = c.totals[static_cast<std::size_t>(i) - 1];
+    }
+    E.CurPoint = 1;
+    E.CalcMode = c.mode;
+    E.Step = 0.3L;
+    E.ReuseFreeConc = 0;
+    E.SimplexFallbackNoted = 0;
+    ASSERT_NO_THROW(CALC(E)) << c.name;
+    EXPECT_EQ(E.SimplexFallbackNoted, 1) << c.name;
+    const Table1<extended, MaxSpecies> result = E.SpeciesConc;
+    SimplexMassBalance(E, 300);
+    for (int s = 1; s <= E.NumSpecies; ++s) EXPECT_EQ(result[s], E.SpeciesConc[s]) << c.name << " C(" << s << ")";
+    const std::string notes = Notes();
+    EXPECT_EQ(test::CountOf(notes, "=== CALC ==="), 1u) << c.name;
+    if (c.note != nullptr) {
+      EXPECT_EQ(notes, Crlf(c.note)) << c.name;
+    }
+    E.OutFile.Rewrite();
+  }
 }
 
 TEST_F(SpeciationTest, ExactStartReturnsAtTheBeginningOfPassTwo) {
