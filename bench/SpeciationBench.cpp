@@ -127,7 +127,8 @@ void BM_CalcGradientStart(benchmark::State& state) {
 BENCHMARK(BM_CalcGradientStart);
 
 // Step 0.17 or more: the analytic start at every call. Only the acid half of
-// the curve: past it T_H - 0.75 H is negative and the start's logarithm fails.
+// the curve, where every T_j - 0.75 H is positive (BM_CalcPastEquivalence
+// takes the whole curve).
 void BM_CalcAnalyticStart(benchmark::State& state) {
   auto e = Titration();
   Engine& E = *e;
@@ -144,6 +145,44 @@ void BM_CalcAnalyticStart(benchmark::State& state) {
   Report(state, allocations - before, E);
 }
 BENCHMARK(BM_CalcAnalyticStart);
+
+// Step 0.17 or more over the whole curve: past the equivalence point the
+// proton total is negative, the analytic start is not defined there, and
+// those points start from the short search.
+void BM_CalcPastEquivalence(benchmark::State& state) {
+  auto e = Titration();
+  Engine& E = *e;
+  E.CalcMode = 2;
+  E.Step = 0.2L;
+  int p = 0;
+  const long before = allocations;
+  for (auto _ : state) {
+    E.CurPoint = PointOfCall(p++, kPoints);
+    E.ReuseFreeConc = 0;
+    CALC(E);
+    benchmark::DoNotOptimize(E.SpeciesConc[4]);
+  }
+  Report(state, allocations - before, E);
+}
+BENCHMARK(BM_CalcPastEquivalence);
+
+// The curve without ligand, each point from the previous one: L is absent,
+// and the points are solved over M and H.
+void BM_CalcAbsentReactant(benchmark::State& state) {
+  auto e = Titration();
+  Engine& E = *e;
+  for (int p = 1; p <= kPoints; ++p) E.TotalConc(p, 2) = 0;
+  Warm(E);
+  int p = 0;
+  const long before = allocations;
+  for (auto _ : state) {
+    E.CurPoint = PointOfCall(p++, kPoints);
+    CALC(E);
+    benchmark::DoNotOptimize(E.SpeciesConc[1]);
+  }
+  Report(state, allocations - before, E);
+}
+BENCHMARK(BM_CalcAbsentReactant);
 
 // The fall-back search on its own (299 passes at most).
 void BM_SimplexMassBalance300(benchmark::State& state) {
