@@ -173,7 +173,9 @@ BoxAnswer QtBoxes::Ask(const BoxRequest& request) {
 QWidget* BoxParent() {
   if (progressWindow && progressWindow->isVisible()) return progressWindow;
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-  return mainWindow;
+  // Before the main window shows (while it is created) a box stands alone,
+  // centred on the screen.
+  return mainWindow && mainWindow->isVisible() ? mainWindow.data() : nullptr;
 }
 
 void SetMainWindowForBoxes(QWidget* window) { mainWindow = window; }

@@ -78,7 +78,7 @@ class QtBoxes : public Boxes {
 };
 
 // The parent rule: the progress window while it is shown, else the active
-// modal window, else the main window (nullptr before it exists).
+// modal window, else the main window once it is shown (else none).
 QWidget* BoxParent();
 void SetMainWindowForBoxes(QWidget* window);
 void SetProgressWindowForBoxes(QWidget* window);

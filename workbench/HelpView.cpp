@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace svx {
@@ -14,6 +15,7 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   Browser = new QTextBrowser(this);
   Browser->setObjectName(QStringLiteral("HelpText"));
   Browser->setOpenLinks(false);
+  Browser->document()->setDocumentMargin(12);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Browser);

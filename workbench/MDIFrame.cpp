@@ -463,7 +463,10 @@ void TMainForm::SBNextChild() { MdiArea->activateNextSubWindow(); }
 
 void TMainForm::TopicClick() {
   const QString path = FindFileAnyCase(host_.ProgramDir(), ApplicationHelpFile());
-  if (helpForm_ == nullptr) helpForm_ = new THelpForm(this);
+  if (helpForm_ == nullptr) {
+    helpForm_ = new THelpForm(this);
+    helpForm_->move(geometry().topLeft() + QPoint(80, 60));
+  }
   if (path.isEmpty() || !helpForm_->LoadFile(path)) {
     ShowMessageBox(ApplicationTitle(), QStringLiteral("Cannot find the help file '%1'").arg(ApplicationHelpFile()),
                    BoxIcon::Warning);

@@ -171,6 +171,7 @@ TEST(BoxParent, ProgressWindowThenModalWindowThenMainWindow) {
   QWidget main;
   main.setObjectName(QStringLiteral("MainForm"));
   SetMainWindowForBoxes(&main);
+  EXPECT_EQ(BoxParent(), nullptr) << "not yet shown";
   main.show();
   EXPECT_EQ(BoxParent(), &main);
 

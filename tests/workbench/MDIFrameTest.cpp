@@ -301,6 +301,7 @@ TEST(MainFormStart, CurrentOutThatCannotBeCreatedShowsTheBoxAndStartUpGoesOn) {
     EXPECT_EQ(boxes.Asked[0].Text, QStringLiteral("Cannot create file 'CURRENT.OUT'"));
     EXPECT_EQ(boxes.Asked[0].Icon, BoxIcon::Warning);
     EXPECT_EQ(boxes.Asked[0].Buttons, BoxButtons::Ok);
+    EXPECT_TRUE(boxes.Asked[0].ParentName.isEmpty()) << "the window is not shown yet";
     EXPECT_EQ(engine->StartScreenPending, 1) << "start-up went on";
     EXPECT_EQ(engine->DeltaRF, 1e-6f);
   }
