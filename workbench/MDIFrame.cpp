@@ -131,7 +131,12 @@ TMainForm::TMainForm(Engine& engine, QtHost& host, QWidget* parent) : QMainWindo
   }
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // The children outlive this part of the window while they go: the MDI area
+  // reports activations as its children are hidden, and they get mouse moves.
+  disconnect(MdiArea, nullptr, this, nullptr);
+  for (QWidget* w : {static_cast<QWidget*>(this), centralWidget(), MdiArea->viewport()}) w->removeEventFilter(this);
+}
 
 void TMainForm::BuildMenus() {
   MainMenu = menuBar();
