@@ -151,6 +151,14 @@ BoxRequest FileRequest(BoxKind kind, const FileDialogSpec& spec) {
   return r;
 }
 
+bool RequestPrinterDialog(BoxKind kind, QPrinter& printer) {
+  BoxRequest r;
+  r.Kind = kind;
+  r.Parent = BoxParent();
+  r.Printer = &printer;
+  return Boxes::Current().Ask(r).Result == BoxResult::Ok;
+}
+
 }  // namespace
 
 Boxes& Boxes::Current() { return installed != nullptr ? *installed : QtBoxesInstance(); }
@@ -232,21 +240,9 @@ BoxAnswer FontDialog(const QFont& preset) {
   return Boxes::Current().Ask(r);
 }
 
-bool PrintDialog(QPrinter& printer) {
-  BoxRequest r;
-  r.Kind = BoxKind::Print;
-  r.Parent = BoxParent();
-  r.Printer = &printer;
-  return Boxes::Current().Ask(r).Result == BoxResult::Ok;
-}
+bool PrintDialog(QPrinter& printer) { return RequestPrinterDialog(BoxKind::Print, printer); }
 
-bool PrinterSetupDialog(QPrinter& printer) {
-  BoxRequest r;
-  r.Kind = BoxKind::PrinterSetup;
-  r.Parent = BoxParent();
-  r.Printer = &printer;
-  return Boxes::Current().Ask(r).Result == BoxResult::Ok;
-}
+bool PrinterSetupDialog(QPrinter& printer) { return RequestPrinterDialog(BoxKind::PrinterSetup, printer); }
 
 int ShowModal(QDialog& window) {
   BoxRequest r;

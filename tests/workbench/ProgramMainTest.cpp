@@ -54,40 +54,39 @@ bool Takes(const QString& lockName) {
   return TakeSingleInstanceLock(lock);
 }
 
-TEST(SingleInstance, ASecondCopyIsRefusedWhileTheFirstRuns) {
-  TempDir dir;
-  const QString name = QString::fromStdString(dir.file("SVX_One_Start.lock"));
-  LockHolder first(name);
+// A first copy that holds the lock in a folder of its own.
+class SingleInstance : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  const QString name = QString::fromStdString(dir_.file("SVX_One_Start.lock"));
+  LockHolder first{name};
+};
+
+TEST_F(SingleInstance, ASecondCopyIsRefusedWhileTheFirstRuns) {
   ASSERT_EQ(first.Said, QStringLiteral("locked"));
   EXPECT_FALSE(Takes(name));
   EXPECT_FALSE(Takes(name)) << "a live lock never goes stale";
 }
 
-TEST(SingleInstance, ANewCopyStartsAfterTheFirstEnded) {
-  TempDir dir;
-  const QString name = QString::fromStdString(dir.file("SVX_One_Start.lock"));
-  LockHolder first(name);
+TEST_F(SingleInstance, ANewCopyStartsAfterTheFirstEnded) {
   ASSERT_EQ(first.Said, QStringLiteral("locked"));
   first.End();
   EXPECT_TRUE(Takes(name));
 }
 
-TEST(SingleInstance, ANewCopyStartsAtOnceAfterTheFirstCrashed) {
-  TempDir dir;
-  const QString name = QString::fromStdString(dir.file("SVX_One_Start.lock"));
-  LockHolder first(name);
+TEST_F(SingleInstance, ANewCopyStartsAtOnceAfterTheFirstCrashed) {
   ASSERT_EQ(first.Said, QStringLiteral("locked"));
   first.Crash();
   ASSERT_TRUE(fs::exists(name.toStdString())) << "the crashed copy left its lock";
   EXPECT_TRUE(Takes(name));
 }
 
-TEST(SingleInstance, ALockThatCannotBeMadeLetsTheProgramStart) {
+TEST(SingleInstanceLock, ALockThatCannotBeMadeLetsTheProgramStart) {
   EXPECT_TRUE(Takes(QStringLiteral("/proc/SVX_One_Start.lock")));
   EXPECT_TRUE(Takes(QStringLiteral("/nonexistent/folder/SVX_One_Start.lock")));
 }
 
-TEST(SingleInstance, TheLockIsThisUsersInTheTemporaryFolder) {
+TEST(SingleInstanceLock, TheLockIsThisUsersInTheTemporaryFolder) {
   const QString name = SingleInstanceLockName();
   EXPECT_TRUE(name.startsWith(QDir::tempPath() + QLatin1Char('/')));
   EXPECT_TRUE(name.contains(QStringLiteral("SVX_One_Start")));

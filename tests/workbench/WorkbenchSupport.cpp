@@ -47,19 +47,11 @@ RecordingBoxes::~RecordingBoxes() {
 
 BoxAnswer RecordingBoxes::Ask(const BoxRequest& request) {
   RecordedBox r;
-  r.Kind = request.Kind;
+  static_cast<BoxRequest&>(r) = request;
+  r.Parent = nullptr;
+  r.Printer = nullptr;
+  r.Window = nullptr;
   r.ParentName = request.Parent != nullptr ? request.Parent->objectName() : QString();
-  r.Caption = request.Caption;
-  r.Text = request.Text;
-  r.Icon = request.Icon;
-  r.Buttons = request.Buttons;
-  r.Filter = request.Filter;
-  r.FilterIndex = request.FilterIndex;
-  r.InitialDir = request.InitialDir;
-  r.FileName = request.FileName;
-  r.DefaultExt = request.DefaultExt;
-  r.OverwritePrompt = request.OverwritePrompt;
-  r.Font = request.Font;
   r.WindowName = request.Window != nullptr ? request.Window->objectName() : QString();
   Asked.push_back(r);
 

@@ -33,18 +33,10 @@ class QPrinter;
 
 namespace svx::test {
 
-// One request as the recorder saw it; widgets are kept by name.
-struct RecordedBox {
-  BoxKind Kind = BoxKind::Message;
+// One request as the recorder saw it: its widgets are kept by name only, as
+// they may be gone when a test looks.
+struct RecordedBox : BoxRequest {
   QString ParentName;  // objectName of the parent, empty for none
-  QString Caption, Text;
-  BoxIcon Icon = BoxIcon::None;
-  BoxButtons Buttons = BoxButtons::Ok;
-  QString Filter;
-  int FilterIndex = 1;
-  QString InitialDir, FileName, DefaultExt;
-  bool OverwritePrompt = false;
-  QFont Font;
   QString WindowName;  // objectName of a window of ours
 };
 std::string Describe(const RecordedBox& box);
