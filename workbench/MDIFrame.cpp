@@ -59,16 +59,60 @@ QString LongHint(const QString& hint) {
   return bar < 0 ? hint : hint.mid(bar + 1);
 }
 
-// An MDI child window that asks its form before it closes.
+// An MDI child window that asks its form before it closes, and that closes
+// as a whole when its form closes itself (no empty child window stays).
 class TMdiSubWindow : public QMdiSubWindow {
+ public:
+  void Hold(QWidget* form) {
+    setWidget(form);
+    form->installEventFilter(this);
+  }
+
  protected:
   void closeEvent(QCloseEvent* event) override {
-    if (auto* child = dynamic_cast<TMdiChild*>(widget()); child != nullptr && !child->FormCloseQuery()) {
-      event->ignore();
-      return;
+    if (state_ == State::Open) {
+      if (!Agrees()) {
+        event->ignore();
+        return;
+      }
+      state_ = State::ClosingForm;
     }
-    QMdiSubWindow::closeEvent(event);
+    QMdiSubWindow::closeEvent(event);  // closes the form, unless it has closed already
+    if (!event->isAccepted()) state_ = State::Open;
   }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != widget() || event->type() != QEvent::Close) return QMdiSubWindow::eventFilter(watched, event);
+    switch (state_) {
+      case State::ClosingForm: return false;  // the form answers its close itself
+      case State::FormClosed: event->accept(); return true;
+      case State::Open: break;
+    }
+    // The form closes itself: the question first, then its own close, then the window.
+    event->ignore();
+    if (!Agrees()) return true;
+    state_ = State::ClosingForm;
+    QCloseEvent own;
+    QCoreApplication::sendEvent(widget(), &own);
+    if (!own.isAccepted()) {
+      state_ = State::Open;
+      return true;
+    }
+    state_ = State::FormClosed;
+    close();
+    event->accept();
+    return true;
+  }
+
+ private:
+  enum class State { Open, ClosingForm, FormClosed };
+
+  bool Agrees() {
+    auto* child = dynamic_cast<TMdiChild*>(widget());
+    return child == nullptr || child->FormCloseQuery();
+  }
+
+  State state_ = State::Open;
 };
 
 }  // namespace
@@ -298,7 +342,7 @@ QString TMainForm::PanelText(int index) const { return panels_[index]->text(); }
 QMdiSubWindow* TMainForm::AddMdiChild(QWidget* form) {
   auto* sub = new TMdiSubWindow;
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  sub->setWidget(form);
+  sub->Hold(form);
   MdiArea->addSubWindow(sub);
   sub->show();
   return sub;

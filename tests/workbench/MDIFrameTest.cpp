@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -52,12 +53,17 @@ class StandInChild : public QWidget, public TMdiChild {
   QMenu* MergedFileMenu() override { return WithMenus ? File : nullptr; }
   QList<QMenu*> MergedMenus() override { return WithMenus ? QList<QMenu*>{Edit, Character} : QList<QMenu*>{}; }
 
-  bool Agrees = true;
+  bool Agrees = true;        // its answer to the close question
+  bool AcceptsClose = true;  // what its own close event says
   bool WithMenus = false;
   QMenu *File, *Edit, *Character;
 
  protected:
   void closeEvent(QCloseEvent* event) override {
+    if (!AcceptsClose) {
+      event->ignore();
+      return;
+    }
     if (log_ != nullptr) *log_ << QStringLiteral("closed ") + name_;
     QWidget::closeEvent(event);
   }
@@ -409,6 +415,27 @@ TEST_F(MainFormTest, AChildClosedOnItsOwnIsAskedFirst) {
   ProcessEvents();
   EXPECT_EQ(log, QStringList({"asked A", "asked A", "closed A"}));
   EXPECT_TRUE(OpenChildren().isEmpty());
+}
+
+TEST_F(MainFormTest, AFormThatClosesItselfClosesItsWholeWindowAfterItsQuestion) {
+  QStringList log;
+  StandInChild* a = AddChild(QStringLiteral("A"), &log);
+  a->Agrees = false;
+  a->close();
+  ProcessEvents();
+  EXPECT_EQ(OpenChildren(), QStringList({"A"}));
+  EXPECT_TRUE(a->isVisible()) << "refused: the form stays as it was";
+  a->Agrees = true;
+  a->AcceptsClose = false;  // its own close event refuses
+  a->close();
+  ProcessEvents();
+  EXPECT_EQ(OpenChildren(), QStringList({"A"}));
+  EXPECT_TRUE(a->isVisible());
+  a->AcceptsClose = true;
+  a->close();
+  ProcessEvents();
+  EXPECT_EQ(log, QStringList({"asked A", "asked A", "asked A", "closed A"}));
+  EXPECT_TRUE(Form().MdiArea->subWindowList().isEmpty()) << "no empty child window is left";
 }
 
 // The close sequence.
