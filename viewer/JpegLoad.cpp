@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "JpegFile.h"
 
@@ -76,6 +77,8 @@ TFormJpegImage::TFormJpegImage(ViewerBoxes& boxes, QStringList arguments, QStrin
   ClientArea->setObjectName("ClientArea");
   ClientArea->setFrameShape(QFrame::NoFrame);
   ClientArea->setWidgetResizable(false);
+  // As small as a small picture: no room is kept for scroll bars that are not shown.
+  ClientArea->setMinimumSize(1, 1);
   ClientArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   ClientArea->viewport()->setBackgroundRole(QPalette::Window);
   // The window's font; the menu bar keeps the system's menu font.
@@ -164,8 +167,10 @@ void TFormJpegImage::ApplySizeRule(QSize picture) {
 }
 
 void TFormJpegImage::SetClientSize(QSize client) {
-  const int menuHeight = menuBar()->heightForWidth(client.width());
-  resize(client.width(), client.height() + (menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
+  // Never narrower than the menu bar, so that a tiny picture hides no command.
+  const int width = std::max(client.width(), menuBar()->sizeHint().width());
+  const int menuHeight = menuBar()->heightForWidth(width);
+  resize(width, client.height() + (menuHeight > 0 ? menuHeight : menuBar()->sizeHint().height()));
 }
 
 }  // namespace fotoview

@@ -48,6 +48,8 @@ void PreparePictureDialog(QFileDialog& dialog, const OpenDialogRequest& request)
   preview->setFrameShape(QFrame::StyledPanel);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    // The preview's room comes on top of the list's, whose columns would be cut otherwise.
+    dialog.resize(dialog.sizeHint() + QSize(kPreviewSide, 0));
   }
   QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
                    [preview](const QString& path) { UpdatePicturePreview(*preview, path); });

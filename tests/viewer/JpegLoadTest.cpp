@@ -303,6 +303,23 @@ INSTANTIATE_TEST_SUITE_P(
         SizeRuleCase{"SmallerAfterLimitShrinks", {{800, 600}, {120, 90}}, {120, 90}, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A picture narrower than the menu bar gets its height, and the window stays
+// wide enough to show every menu command.
+TEST_F(SizeRuleTest, TinyPictureHidesNoMenuCommand) {
+  auto window = StartViewer();
+  const QString path = file("tiny.JPG");
+  WriteJpeg(path, QSize(8, 6));
+  ASSERT_TRUE(window->ShowPictureFile(path, path));
+  Settle();
+  QMenuBar* bar = window->menuBar();
+  EXPECT_EQ(ClientSize(*window), QSize(bar->sizeHint().width(), 6));
+  for (QAction* command : bar->actions()) {
+    EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(command))) << Printable(command->text());
+  }
+  EXPECT_FALSE(window->clientArea()->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(window->clientArea()->verticalScrollBar()->isVisible());
+}
+
 TEST_F(SizeRuleTest, ANewLargePictureStartsAtItsTopLeftCorner) {
   auto window = StartViewer();
   const QString path = file("large.JPG");

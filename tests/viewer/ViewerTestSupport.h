@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -73,4 +74,6 @@ class ViewerTest : public ::testing::Test {
 // GoogleTest prints QStrings readably.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << " x " << size.height(); }
+inline void PrintTo(const QPoint& point, std::ostream* out) { *out << point.x() << ", " << point.y(); }
 QT_END_NAMESPACE
