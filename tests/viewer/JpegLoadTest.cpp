@@ -259,10 +259,7 @@ TEST_P(SizeRuleTest, ClientAreaAndScrollBars) {
   const SizeRuleCase& c = GetParam();
   auto window = StartViewer();
   for (std::size_t i = 0; i < c.pictures.size(); ++i) {
-    const QString path = file(QString("picture%1.JPG").arg(i));
-    WriteJpeg(path, c.pictures[i]);
-    ASSERT_TRUE(window->ShowPictureFile(path, path));
-    Settle();
+    ASSERT_TRUE(ShowNewPicture(*window, QString("picture%1.JPG").arg(i), c.pictures[i]));
   }
   const QSize last = c.pictures.back();
   EXPECT_EQ(ClientSize(*window), c.client);
@@ -307,10 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
 // wide enough to show every menu command.
 TEST_F(SizeRuleTest, TinyPictureHidesNoMenuCommand) {
   auto window = StartViewer();
-  const QString path = file("tiny.JPG");
-  WriteJpeg(path, QSize(8, 6));
-  ASSERT_TRUE(window->ShowPictureFile(path, path));
-  Settle();
+  ASSERT_TRUE(ShowNewPicture(*window, "tiny.JPG", QSize(8, 6)));
   QMenuBar* bar = window->menuBar();
   EXPECT_EQ(ClientSize(*window), QSize(bar->sizeHint().width(), 6));
   for (QAction* command : bar->actions()) {
@@ -322,14 +316,10 @@ TEST_F(SizeRuleTest, TinyPictureHidesNoMenuCommand) {
 
 TEST_F(SizeRuleTest, ANewLargePictureStartsAtItsTopLeftCorner) {
   auto window = StartViewer();
-  const QString path = file("large.JPG");
-  WriteJpeg(path, QSize(1600, 1200));
-  ASSERT_TRUE(window->ShowPictureFile(path, path));
-  Settle();
+  ASSERT_TRUE(ShowNewPicture(*window, "large.JPG", QSize(1600, 1200)));
   window->clientArea()->horizontalScrollBar()->setValue(500);
   window->clientArea()->verticalScrollBar()->setValue(400);
-  ASSERT_TRUE(window->ShowPictureFile(path, path));
-  Settle();
+  ASSERT_TRUE(ShowNewPicture(*window, "larger.JPG", QSize(1700, 1300)));
   EXPECT_EQ(window->clientArea()->horizontalScrollBar()->value(), 0);
   EXPECT_EQ(window->clientArea()->verticalScrollBar()->value(), 0);
 }

@@ -74,6 +74,14 @@ std::unique_ptr<TFormJpegImage> ViewerTest::StartViewer(const QStringList& argum
   return window;
 }
 
+bool ViewerTest::ShowNewPicture(TFormJpegImage& window, const QString& name, QSize size) {
+  const QString path = file(name);
+  WriteJpeg(path, size);
+  const bool shown = window.ShowPictureFile(path, path);
+  Settle();
+  return shown;
+}
+
 QSize ViewerTest::ClientSize(const TFormJpegImage& window) { return window.clientArea()->size(); }
 
 }  // namespace fotoview::test

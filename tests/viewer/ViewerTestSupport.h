@@ -62,6 +62,8 @@ class ViewerTest : public ::testing::Test {
   QString file(const QString& name) const { return dir_.filePath(name); }
   // A shown window started with `arguments`, after its first showing has run.
   std::unique_ptr<TFormJpegImage> StartViewer(const QStringList& arguments = {});
+  // Writes a JPEG picture of `size` into the program folder and shows it in the window.
+  bool ShowNewPicture(TFormJpegImage& window, const QString& name, QSize size);
   // The size of the window's client area (below the menu bar).
   static QSize ClientSize(const TFormJpegImage& window);
 
