@@ -293,8 +293,8 @@ TEST_F(RunDriverTest, SystemCountIgnoresTrailingBlanksAndKeepsTheDigitsOfABadCou
   EXPECT_EQ(E.ErrCode, 0);
   EXPECT_EQ(E.StageIncomplete, 0);
   EXPECT_EQ(second.reports, 3);
-  EXPECT_EQ(ReadFile(file("INIT_INP.TMP")).rfind("3\r\nHost M, guest L: 1:1 complex ML, NMR shift of M\r\n1,2\r\n", 0),
-            0u);
+  const std::string title = "Host M, guest L: 1:1 complex ML, NMR shift of M";
+  EXPECT_EQ(ReadFile(file("INIT_INP.TMP")).rfind("3\r\n" + title + "\r\n1,2\r\n", 0), 0u);
 }
 
 // More systems declared than the input holds, also in the first run after
@@ -302,7 +302,7 @@ TEST_F(RunDriverTest, SystemCountIgnoresTrailingBlanksAndKeepsTheDigitsOfABadCou
 // that ends too early, at the line after the last one read; the systems before
 // it keep their reports and none is handled twice.
 TEST_F(RunDriverTest, SystemsThatTheInputDoesNotHoldEndTheRunLikeAReaderError) {
-  const int systemLines = 25;  // title and values of one system
+  const int systemLines = 25;  // title and values of the system of NMR11.DAT
   const struct {
     const char* name;
     std::string input;
@@ -502,7 +502,9 @@ TEST_F(RunDriverTest, CancelledRunCompletesEveryReport) {
   EXPECT_EQ(Count(report, "TABLE 1: "), 2u);
   EXPECT_NE(report.find("Calculated System:  1 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\nHost M, guest L: 1:1 complex ML, NMR shift \r\n"),
             std::string::npos);
-  EXPECT_NE(report.find("Calculated System:  2 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\nHost M, guest L: 1:1 complex ML, NMR shift of M\r\n"),
+  // The second title has no comment.
+  EXPECT_NE(report.find("Calculated System:  2 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\n"
+                        "Host M, guest L: 1:1 complex ML, NMR shift of M\r\n"),
             std::string::npos);
   EXPECT_NE(report.find("FINAL   TIME:"), std::string::npos);
   // The DAT copy holds both systems.
