@@ -97,9 +97,13 @@ Sample AcidSample() {
           {Titration(0.01L, 0.022L, 20, 22, 0.2L), Titration(0.005L, 0.0115L, 25, 25, 0.1L)}};
 }
 
+// The sum of (a_i - b_i)^2; of a_i^2 when b is empty.
 long double SumOfSquares(const Values& a, const Values& b) {
   long double s = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) s += (a[i] - (b.empty() ? 0 : b[i])) * (a[i] - (b.empty() ? 0 : b[i]));
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const long double d = a[i] - (b.empty() ? 0 : b[i]);
+    s += d * d;
+  }
   return s;
 }
 
@@ -120,8 +124,9 @@ Lines SingleCalculationReport(const Sample& s) {
     ssr += bssr;
     sy2 += bsy2;
     points += s.yexp[b].size();
-    counts += " N(" + IntText(static_cast<long long>(b + 1), 2) + ")=" + IntText(static_cast<long long>(s.yexp[b].size()), 3);
-    rfactors += " RF(" + IntText(static_cast<long long>(b + 1), 2) + ")=" + FixedText(100 * std::sqrt(bssr / bsy2), 8, 3) + "%";
+    const long long set = static_cast<long long>(b + 1);
+    counts += " N(" + IntText(set, 2) + ")=" + IntText(static_cast<long long>(s.yexp[b].size()), 3);
+    rfactors += " RF(" + IntText(set, 2) + ")=" + FixedText(100 * std::sqrt(bssr / bsy2), 8, 3) + "%";
   }
   if (s.yexp.size() > 1) {
     lines.push_back("Number of experimental points for each data set:");
@@ -212,7 +217,8 @@ TEST_F(SingleCalculationTest, ReportsNoFittedQuantityInAnyMethod) {
       for (std::size_t b = 0; b < s.yexp.size(); ++b) {
         for (std::size_t i = 0; i < s.yexp[b].size(); ++i, ++row) {
           ASSERT_LT(row, rows.size());
-          EXPECT_NEAR(rows[row].ycalc, static_cast<double>(s.ycalc[b][i]), 2e-6) << "block " << b + 1 << " point " << i + 1;
+          EXPECT_NEAR(rows[row].ycalc, static_cast<double>(s.ycalc[b][i]), 2e-6)
+              << "block " << b + 1 << " point " << i + 1;
         }
         const long double ssr = SumOfSquares(s.yexp[b], s.ycalc[b]);
         const long double n = static_cast<long double>(s.yexp[b].size());
