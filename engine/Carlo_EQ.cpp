@@ -189,10 +189,7 @@ class MonteCarloMethod : public RunMethod {
     return true;
   }
   bool FinalReportProtected() const override { return false; }
-  void FinalReport(Engine& E) override {
-    CalcObjective(E);
-    WriteParamReport(E);
-  }
+  void FinalReport(Engine& E) override { WriteFinalParamReport(E); }
 
  private:
   OneByOneFlags saved_;

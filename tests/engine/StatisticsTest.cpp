@@ -367,6 +367,30 @@ TEST_F(StatisticsOffsets, NothingFittedWritesNothing) {
   EXPECT_TRUE(Report().empty());
 }
 
+// A single calculation (NFit = 0) fits nothing, whatever is flagged: not even
+// the notice of a singular lgBETA column, which the blank last point (no M,
+// no L) gives as soon as something is fitted.
+TEST_F(StatisticsOffsets, FlaggedQuantitiesOfASingleCalculationWriteNothing) {
+  E.CalcMode = 1;  // no analytic start, whose zero-total lines would go into the report
+  E.TotalConc(5, 1) = 0;
+  E.TotalConc(5, 2) = 0;
+  E.FitLgBeta[3] = 1;
+  E.NFit = 3;
+  CalcParamStatistics(E);
+  const std::string notice = "Jacobian for BETA( 3) is singular.";
+  const std::vector<std::string> fitted = Report();
+  EXPECT_NE(std::find(fitted.begin(), fitted.end(), notice), fitted.end());
+
+  OpenReport();
+  E.NFit = 0;
+  E.Ycalc[3] = -1;
+  E.SvdW[1] = 7;
+  CalcParamStatistics(E);
+  EXPECT_EQ(E.Ycalc[3], 2.0L);
+  EXPECT_EQ(E.SvdW[1], 7.0L);
+  EXPECT_TRUE(Report().empty());
+}
+
 TEST_F(StatisticsOffsets, TooManyPointsOrColumnsEndTheStatisticsWithANotice) {
   E.BlockPoints[1] = 2000;
   E.BlockPoints[2] = 1301;
