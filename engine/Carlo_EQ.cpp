@@ -25,9 +25,6 @@ void CopyFromFitVector(const Engine& E, std::array<extended, MaxFitParams + 1>& 
 
 extended Sinh(extended x) { return (std::exp(x) - std::exp(-x)) * 0.5L; }
 
-// Uniform in [0, 1): 53 random bits, so the value never rounds up to 1.
-double Uniform(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * 0x1.0p-53; }
-
 }  // namespace
 
 void WriteMonteCarloReport(Engine& E, const MonteCarloSearch& s) {
@@ -192,10 +189,7 @@ class MonteCarloMethod : public RunMethod {
     return true;
   }
   bool FinalReportProtected() const override { return false; }
-  void FinalReport(Engine& E) override {
-    CalcObjective(E);
-    WriteParamReport(E);
-  }
+  void FinalReport(Engine& E) override { WriteFinalParamReport(E); }
 
  private:
   OneByOneFlags saved_;

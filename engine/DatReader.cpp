@@ -452,11 +452,10 @@ void ReadWord(Engine& E) {
     E.CurChar = E.InFile.ReadChar();
     if (E.CurChar == '\r') ++E.LineNo;
   }
-  int count = 0;
   while (!IsSeparator(E.CurChar) && !E.InFile.Eof()) {
-    ++count;
     E.InputWord.push_back(E.CurChar);
-    if (count > MaxWordLen) ReportInputError(E, 2, E.LineNo);
+    // One box per overlong token: a runaway token must not ask for an OK per character.
+    if (E.InputWord.size() == MaxWordLen + 1) ReportInputError(E, 2, E.LineNo);
     E.CurChar = E.InFile.ReadChar();
     if (E.CurChar == '\r') ++E.LineNo;
   }

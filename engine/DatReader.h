@@ -10,7 +10,8 @@ bool IsSeparator(char c);
 
 // Reads the next token of InFile into InputWord; the character that ended it
 // stays in CurChar; every CR read adds 1 to LineNo. At the end of the file the
-// token is empty. Every character beyond the 32nd shows error 2.
+// token is empty. A token longer than 32 characters is read whole and shows
+// error 2 once, at its 33rd character.
 void ReadWord(Engine& E);
 
 // Removes the "." at the end of InputWord when the word's first "." is its last character.

@@ -344,7 +344,10 @@ class GradientMethod : public RunMethod {
   }
   bool FinalReportProtected() const override { return true; }
   void FinalReport(Engine& E) override {
-    if (E.SingleStep != 0 || E.NFit == 0) return;
+    // A single calculation fits nothing: no report, and its result tables
+    // count no fitted quantity.
+    if (E.SingleStep != 0) E.NFit = 0;
+    if (E.NFit == 0) return;
     if (cyclesRan_) {
       // The joint pass: the statistics of all restored quantities, nothing moved.
       const extended step = E.Step;

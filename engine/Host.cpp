@@ -25,6 +25,8 @@ DateTime LocalNow() {
   return d;
 }
 
+double Uniform(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * 0x1.0p-53; }
+
 std::uint64_t EngineHost::RandomSeed() {
   return static_cast<std::uint64_t>(
       std::chrono::high_resolution_clock::now().time_since_epoch().count());

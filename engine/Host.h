@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct DateTime {
 };
 
 DateTime LocalNow();
+
+// The run-time library's uniform generator: a value in [0, 1) from 53 random
+// bits, so that it never rounds up to 1.
+double Uniform(std::mt19937_64& rng);
 
 class EngineHost {
  public:

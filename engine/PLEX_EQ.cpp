@@ -68,10 +68,7 @@ class SimplexMethod : public RunMethod {
     TransformParams(E, 1);  // ParamScale is still 1
   }
   bool FinalReportProtected() const override { return false; }
-  void FinalReport(Engine& E) override {
-    CalcObjective(E);
-    WriteParamReport(E);
-  }
+  void FinalReport(Engine& E) override { WriteFinalParamReport(E); }
 
  private:
   OneByOneFlags saved_;

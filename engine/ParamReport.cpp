@@ -4,6 +4,7 @@
 
 #include "Errors.h"
 #include "NumText.h"
+#include "Objective.h"
 #include "Statistics.h"
 
 namespace svx {
@@ -54,11 +55,13 @@ void WriteParamReport(Engine& E) {
   WriteAllParametersTable(E);
   Line(E);
 
-  if (E.NFit > 0) Line(E, "Fitted Parameter(s) for Equilibrium:");
+  // With nothing fitted (NFit = 0) no quantity is listed; the empty lines stay.
+  const bool fitted = E.NFit > 0;
+  if (fitted) Line(E, "Fitted Parameter(s) for Equilibrium:");
   Line(E);
 
   int k = 0;
-  for (int b = 1; b <= E.NumBlocks; ++b) {
+  for (int b = 1; fitted && b <= E.NumBlocks; ++b) {
     for (int s = 1; s <= E.NumSpecies; ++s) {
       const byte flag = E.FitAddValue(s, b);
       if (flag == 0) continue;
@@ -69,13 +72,13 @@ void WriteParamReport(Engine& E) {
     }
   }
   Line(E);
-  for (int s = 1; s <= E.NumSpecies; ++s) {
+  for (int s = 1; fitted && s <= E.NumSpecies; ++s) {
     if (E.FitLgBeta[s] != 1) continue;
     const extended sd = StdDev(E, ++k);
     Line(E, WithDev("lgBETA(" + IntText(s, 2) + ") = " + FixedText(E.LgBeta[s], 12, 3), sd, FixedText(sd, 12, 3)));
   }
   Line(E);
-  for (int b = 1; b <= E.NumBlocks; ++b) {
+  for (int b = 1; fitted && b <= E.NumBlocks; ++b) {
     if (E.FitOffset[b] != 1) continue;
     const extended sd = StdDev(E, ++k);
     if (E.DataType[b] == 1) {
@@ -85,7 +88,7 @@ void WriteParamReport(Engine& E) {
     }
   }
   Line(E);
-  for (int i = 1; i <= E.NumReagents; ++i) {
+  for (int i = 1; fitted && i <= E.NumReagents; ++i) {
     if (E.FitPurity[i] != 1) continue;
     const extended sd = StdDev(E, ++k);
     Line(E, WithDev("Purity(" + IntText(E.ReagentSpecies[i], 2) + ") = " + FixedText(E.ReagentPurity[i], 7, 3), sd,
@@ -108,6 +111,12 @@ void WriteParamReport(Engine& E) {
   for (int b = 1; b <= E.NumBlocks; ++b) total = static_cast<word>(total + E.BlockPoints[b]);
   Line(E, "Number of experimental points: " + IntText(total, 3));
   Line(E, "Total HAMILTON's R-Factor =" + FixedText(E.TotalRFactor, 8, 3) + "%");
+}
+
+void WriteFinalParamReport(Engine& E) {
+  CalcObjective(E);
+  if (E.SingleStep == 1) E.NFit = 0;
+  WriteParamReport(E);
 }
 
 }  // namespace svx

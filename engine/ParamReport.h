@@ -10,6 +10,11 @@ namespace svx {
 
 void WriteParamReport(Engine& E);
 
+// The final report of the simplex and Monte Carlo drivers: the objective at
+// the final values, then the parameter report. A single calculation fits
+// nothing: NFit := 0 for the report and the result tables that follow.
+void WriteFinalParamReport(Engine& E);
+
 // The table of all model parameters (stoichiometry, lgBETA, additive values)
 // between its lines of "=", shared with the gradient fit report.
 void WriteAllParametersTable(Engine& E);

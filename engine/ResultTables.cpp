@@ -1,5 +1,6 @@
 #include "ResultTables.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Errors.h"
@@ -236,6 +237,14 @@ void WriteResultTables(Engine& E) {
   WriteBcpFiles(E);
 }
 
+extended InterpolatedTotal(extended from, extended to, int m, int K) {
+  // The formula's rounding would leave a total of 0 at the next point as a
+  // tiny negative or positive one, which the speciation takes for real.
+  if (m == K) return to;
+  const extended t = from + m * (to - from) / K;
+  return std::clamp(t, std::min(from, to), std::max(from, to));
+}
+
 void WriteBcpRow(Engine& E, TextFile& file, int r) {
   const NonNegative pos = NonNegativeReactants(E);
   Line(file, IntText(r, 5) + ".0" + PercentGroups(E, pos, false));
@@ -262,7 +271,7 @@ void WriteBcpFiles(Engine& E) {
         }
         for (int m = 1; m <= K; ++m) {
           for (int k = 1; k <= E.NumReagents; ++k) {
-            E.TotalConc(0, k) = E.TotalConc(g, k) + m * (E.TotalConc(g + 1, k) - E.TotalConc(g, k)) / K;
+            E.TotalConc(0, k) = InterpolatedTotal(E.TotalConc(g, k), E.TotalConc(g + 1, k), m, K);
           }
           E.CurPoint = 0;
           CALC(E);

@@ -23,6 +23,10 @@ void WriteResultTables(Engine& E);
 // interpolated steps between each two of them.
 void WriteBcpFiles(Engine& E);
 
+// Total of step m = 1..K from point g (`from`) to point g+1 (`to`) of a BCP
+// file: step K is point g+1's total exactly, and no step leaves [from, to].
+extended InterpolatedTotal(extended from, extended to, int m, int K);
+
 // Row r of a BCP file from the SpeciesConc and ReactantTotal that CALC left.
 void WriteBcpRow(Engine& E, TextFile& file, int r);
 

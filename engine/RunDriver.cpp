@@ -269,26 +269,25 @@ void RunDriver(Engine& E, RunMethod& method) {
     E.OutFile.WriteLn(E.SystemTitle);
     E.OutFile.WriteLn();
 
-    // Input phase. A copy already at its end leaves the tables as they stand.
-    bool readerRan = false;
+    // Input phase. The reader runs even when the copy is already at its end:
+    // a system that the file does not hold is refused as one that ends too
+    // early (error 1 at the line after the last one read), rather than
+    // fitting and reporting the tables of the system before once more.
     bool refused = false;
     const bool handled = RunProtected(E, RunPhase::Input, method, [&] {
-      if (!E.InFile.Eof()) {
-        E.StageIncomplete = 1;
-        if (E.InputIsSqd == 1) {
-          ReadSqd(E);
-        } else {
-          ReadDat(E);
-        }
-        readerRan = true;
-        if (E.ErrCode != 0 || E.StageIncomplete != 0) {
-          refused = true;
-          return;
-        }
+      E.StageIncomplete = 1;
+      if (E.InputIsSqd == 1) {
+        ReadSqd(E);
+      } else {
+        ReadDat(E);
+      }
+      if (E.ErrCode != 0 || E.StageIncomplete != 0) {
+        refused = true;
+        return;
       }
       // The flags are checked as the method will fit them (a gradient run clears the purities first).
       method.AfterInput(E);
-      if (readerRan) refused = !CheckFitFlags(E);
+      refused = !CheckFitFlags(E);
     });
     if (!handled) return;
     if (refused) {
@@ -304,10 +303,8 @@ void RunDriver(Engine& E, RunMethod& method) {
       }
       WriteResultTables(E);
       WriteDat(E);
-      // Both readers set SystemDone for every system they read. A system that
-      // no reader read counts as done too, or a first run whose input ends
-      // before its first system would repeat it for ever.
-      if (!readerRan || E.SystemDone == 1) break;
+      // Both readers set SystemDone for every system they read.
+      if (E.SystemDone == 1) break;
     }
   }
 

@@ -209,7 +209,9 @@ void CalcParamStatistics(Engine& E) {
 
   int N = 0;
   for (int b = 1; b <= E.NumBlocks; ++b) N += E.BlockPoints[b];
-  int n = JacobianColumns(E);
+  // NFit = 0: nothing was fitted (a single calculation fits nothing, whatever
+  // is flagged), so there are no columns and only Ycalc is recalculated.
+  int n = E.NFit > 0 ? JacobianColumns(E) : 0;
 
   if (N <= MaxPoints) {
     // s0 comes from the sum of squares that the fit minimises.
@@ -222,7 +224,7 @@ void CalcParamStatistics(Engine& E) {
         const extended Y = CalcPointValue(E, b, p, i);
         const extended r = E.Yexp[p] - E.Ycalc[p];
         ssr += r * r;
-        n = JacobianRow(E, b, p, Y);
+        if (n > 0) n = JacobianRow(E, b, p, Y);
       }
       weightedSSR += E.BlockWeight[b] * ssr;
     }

@@ -18,6 +18,9 @@ int JacobianColumns(const Engine& E);
 // Shared by the statistics and the gradient method.
 int JacobianRow(Engine& E, int b, int p, extended Y);
 
+// Recalculates Ycalc, then writes the singular values, the rank and the
+// correlations of the fitted quantities and leaves their standard deviations
+// in SvdW. With NFit = 0 (nothing fitted) it writes nothing.
 void CalcParamStatistics(Engine& E);
 
 }  // namespace svx

@@ -118,13 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   E.SystemTitle = E.InFile.ReadLine();
   ++E.LineNo;
   E.EchoFile.WriteLn(E.SystemTitle);
-  if (!E.InFile.Eof()) {
-    E.StageIncomplete = 1;
-    fx.host.Boxes = 0;
-    if (CallReader([&] { ReadDat(E); }) == Ending::Returned) {
-      RequireReaderOutcome(E, fx.host, {"Input Experimental Data", "Data Input for SOLVARIX"});
-      if (E.ErrCode == 0) RequireSoundSystem(E);
-    }
+  // The reader runs even at the end of the copy, as in the run driver.
+  E.StageIncomplete = 1;
+  fx.host.Boxes = 0;
+  if (CallReader([&] { ReadDat(E); }) == Ending::Returned) {
+    RequireReaderOutcome(E, fx.host, {"Input Experimental Data", "Data Input for SOLVARIX"});
+    if (E.ErrCode == 0) RequireSoundSystem(E);
   }
 
   CloseAndRequireClosed(E);

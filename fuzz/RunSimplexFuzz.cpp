@@ -33,11 +33,6 @@ namespace {
 // that a run without a fit takes milliseconds.
 constexpr std::size_t kMaxInput = 4096;
 
-// Nor are DAT inputs that declare more systems than this: every system that the
-// file does not hold is calculated once more on the tables as they stand, so a
-// count of thousands means thousands of calculations.
-constexpr integer kMaxSystems = 4;
-
 class RunHost : public CountingHost {
  public:
   using CountingHost::CountingHost;
@@ -136,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = Run(fx, "GOOD.DAT", good, goodSize);
   Require(ready, "the known good system does not run");
 
+  // Any count: a run ends at the first system that the file does not hold.
   svx::integer systems = 0;
   const bool dat = SystemCount(data, size, systems);
-  if (dat && systems > kMaxSystems) return -1;
   Run(fx, dat ? "INPUT.DAT" : "INPUT.SQD", data, size);
   Require(Run(fx, "GOOD.DAT", good, goodSize), "the run after this input fails");
   Require(::fchdir(fx.home) == 0, "cannot return to the starting folder");

@@ -313,14 +313,16 @@ TEST_F(DatReaderTest, LayoutOfSeparatorsAndLinesDoesNotMatter) {
   }
 }
 
+// A token longer than 32 characters shows one box at its 33rd character, however
+// long it is, and is still read whole ("000...07" reads as 7).
 TEST_F(DatReaderTest, TokensOf32CharactersAndMore) {
   const struct {
-    int length;
+    std::size_t length;
     std::size_t boxes;
-  } cases[] = {{32, 0}, {33, 1}, {35, 3}};
+  } cases[] = {{32, 0}, {33, 1}, {35, 1}, {40, 1}, {100000, 1}};
   for (const auto& c : cases) {
     host_.Boxes.clear();
-    const std::string token = std::string(static_cast<std::size_t>(c.length) - 1, '0') + "7";
+    const std::string token = std::string(c.length - 1, '0') + "7";
     Read(ReplaceLine(kBase, 3, token + " 2"));
     ASSERT_EQ(host_.Boxes.size(), c.boxes) << c.length;
     for (const auto& box : host_.Boxes) {
@@ -329,7 +331,25 @@ TEST_F(DatReaderTest, TokensOf32CharactersAndMore) {
     }
     ExpectRead();  // reading goes on and the token is still converted
     EXPECT_EQ(E.NumCalcModels, 7) << c.length;
+    EXPECT_EQ(E.DatHeaderCode, 2) << c.length;
+    EXPECT_EQ(E.LineNo, LineCount(kBase)) << c.length;
   }
+}
+
+// Each overlong token has its own box, at the line it stands on.
+TEST_F(DatReaderTest, EveryOverlongTokenShowsItsOwnBox) {
+  const std::string zeros(60, '0');
+  std::string text = ReplaceLine(kBase, 3, zeros + "1 " + zeros + "2");
+  text = ReplaceLine(text, 23, "0.5" + zeros);
+  Read(text);
+  ASSERT_EQ(host_.Boxes.size(), 3u);
+  EXPECT_EQ(host_.Boxes[0].Text, At(2) + ": too long the input number(word).");
+  EXPECT_EQ(host_.Boxes[1].Text, At(2) + ": too long the input number(word).");
+  EXPECT_EQ(host_.Boxes[2].Text, At(22) + ": too long the input number(word).");
+  ExpectRead();
+  EXPECT_EQ(E.NumCalcModels, 1);
+  EXPECT_EQ(E.DatHeaderCode, 2);
+  EXPECT_EQ(E.BlockParamA[1], 0.5L);  // the last value: the read went to its end
 }
 
 TEST_F(DatReaderTest, DotMarks) {

@@ -263,6 +263,43 @@ TEST_F(EndToEndTest, OneByOneCyclesOfTheSimplexMethod) {
   EXPECT_NE(report.find("lgBETA( 3) =        3.0"), std::string::npos) << report;
 }
 
+// The first data set ends with a sample that holds neither M nor L. Each BCP
+// file has 1 + (n - 1) K rows, and its rows 1, 1 + K, .. are the measured
+// points: the same percentages as the point's PFP row, 0.00 at the blank
+// sample. No total between two points is negative, so no percentage is.
+TEST_F(EndToEndTest, BcpRowsAtTheMeasuredPointsAreThePfpRows) {
+  struct Block {
+    int n, K;
+  };
+  const Block blocks[] = {{10, 50}, {5, 100}};
+  for (const char* args : {"--method simplex", "--method gradient --single"}) {
+    SCOPED_TRACE(args);
+    Input("ZEROEND.DAT", Fixture("ZEROEND.DAT"));
+    const RunResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> pfp = Lines(Read("CURRENT.PFP"));
+    ASSERT_EQ(pfp.size(), 1 + 10 + 1 + 5u);
+    EXPECT_EQ(pfp[10], "   10.0   0.00    0.00    0.00    0.00    0.00    0.00 ");
+    std::size_t head = 0;
+    for (int b = 1; b <= 2; ++b) {
+      const Block& block = blocks[b - 1];
+      EXPECT_EQ(pfp[head], std::to_string(block.n) + " 2 3");
+      const std::vector<std::string> bcp = Lines(Read("CURRENTBC" + std::to_string(b) + ".BCP"));
+      ASSERT_EQ(bcp.size(), static_cast<std::size_t>(1 + (block.n - 1) * block.K)) << "block " << b;
+      for (int i = 1; i <= block.n; ++i) {
+        const std::size_t row = static_cast<std::size_t>(1 + (i - 1) * block.K);
+        char number[16];
+        std::snprintf(number, sizeof number, "%5zu.0", row);
+        EXPECT_EQ(bcp[row - 1], number + pfp[head + static_cast<std::size_t>(i)].substr(7))
+            << "block " << b << " point " << i;
+      }
+      for (const std::string& row : bcp) EXPECT_EQ(row.find('-'), std::string::npos) << row;
+      head += static_cast<std::size_t>(block.n) + 1;
+    }
+  }
+}
+
 TEST_F(EndToEndTest, UsageErrors) {
   Input("NMR11.DAT", Fixture("NMR11.DAT"));
   EXPECT_EQ(Run("--method newton").status, 2);

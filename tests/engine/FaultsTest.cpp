@@ -219,6 +219,8 @@ TEST_F(FaultsTest, InputThatEndsInTheMiddleOfASystem) {
       {head(16), "Input Experimental Data: The DATA file error at reading line >= 16\n"},
       // The copy ends the last line, so the cut number lies on line 17.
       {head(16, "7.2749260387 7.38"), "Input Experimental Data: The DATA file error at reading line >= 17\n"},
+      // Only the title: the copy is at its end where the values should begin.
+      {head(2), "Input Experimental Data: The DATA file error at reading line >= 2\n"},
   };
   for (const Case& c : cases) {
     const RunResult r = RunOn("CUT.DAT", c.content);
@@ -228,12 +230,82 @@ TEST_F(FaultsTest, InputThatEndsInTheMiddleOfASystem) {
     EXPECT_NE(report.find("Host M, guest L"), std::string::npos);
     EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
   }
-  // Only the title: the copy is at its end, no reader runs, and the system is
-  // handled with the tables as they stand (empty in a fresh program).
-  const RunResult r = RunOn("CUT.DAT", head(2));
-  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A first line that declares more systems than the file holds: the systems
+// that are there are fitted and reported once each, then the run fails at the
+// first missing one with error 1 for the line after the last one read.
+TEST_F(FaultsTest, MoreSystemsDeclaredThanTheFileHolds) {
+  // The last values end their lines, so that a following title would be read whole.
+  const std::string two = Replace(Replace(Fixture("TWOSYS.DAT"), "2                      / two systems", "3"),
+                                  "1                      / parameter a of block 2", "1");
+  const std::string one = Replace(Fixture("NMR11.DAT"), "0.1 1e-16              / step, tolerance", "0.1 1e-16");
+  auto declare = [&](const std::string& count) {
+    return Replace(one, "1                      / one system", count);
+  };
+  struct Case {
+    const char* name;
+    std::string input;
+    std::size_t present;
+    std::size_t errLine;
+  };
+  const Case cases[] = {
+      {"3 declared, 2 present", two, 2, Lines(two).size() + 1},
+      {"5 declared, 1 present", declare("5"), 1, Lines(one).size() + 1},
+      {"65535 declared, 1 present", declare("65535"), 1, Lines(one).size() + 1},
+      // A blank after the last value: the rest of its line is the next title,
+      // so the missing system's values should begin on the last line.
+      {"5 declared, 1 present, blanks after its last value",
+       Replace(Fixture("NMR11.DAT"), "1                      / one system", "5"), 1, Lines(one).size()},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunOn("MORE.DAT", c.input);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, "Input Experimental Data: The DATA file error at reading line >= " +
+                         std::to_string(c.errLine) + "\n")
+        << c.name;
+    const std::string report = Read("CURRENT.OUT");
+    EXPECT_EQ(test::CountOf(report, "All Parameter(s) for Equilibrium:"), c.present) << c.name;
+    EXPECT_EQ(test::CountOf(report, "Calculated System:"), c.present + 1) << c.name;
+    EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos) << c.name;
+    const std::string copy = Read("CURRENT.OU~");
+    EXPECT_EQ(test::CountOf(copy, "Host M, guest L"), 1u) << c.name;
+    EXPECT_EQ(test::CountOf(copy, "Diprotic acid"), c.present - 1) << c.name;
+  }
+
+  // An SQD file holds one system, after its title line.
+  const RunResult r = RunOn("TITLE.SQD", Lines(Fixture("H2L.SQD"))[0] + "\r\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Data Input in SUPERQUQD Format: Data input error. Please, look line 2\n");
+  EXPECT_EQ(Read("CURRENT.OUT").find("FINAL   TIME:"), std::string::npos);
+}
+
+// No system declared: only the banner and the time lines, whatever follows.
+TEST_F(FaultsTest, NoSystemDeclared) {
+  const RunResult r = RunOn("ZERO.DAT", Replace(Fixture("NMR11.DAT"), "1                      / one system", "0"));
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(Read("CURRENT.OUT").find("FINAL   TIME:"), std::string::npos);
+  const std::string report = Read("CURRENT.OUT");
+  EXPECT_EQ(report.find("Host M, guest L"), std::string::npos);
+  EXPECT_NE(report.find("\r\n_________________________________\r\n\r\nFINAL   TIME:   "), std::string::npos);
+}
+
+// A runaway token shows its box once and is read whole: the run is the run of
+// the plain number.
+TEST_F(FaultsTest, OverlongTokenShowsOneBoxAndReadsAsThePlainNumber) {
+  const std::string dat = Fixture("NMR11.DAT");
+  RunResult r = RunOn("N.DAT", dat);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string plain = Timeless(Read("CURRENT.OUT"));
+  for (std::size_t length : {40u, 100000u}) {
+    // The point count of line 5, led by zeros.
+    r = RunOn("N.DAT", Replace(dat, "10                     / points", std::string(length - 2, '0') + "10"));
+    EXPECT_EQ(r.status, 0) << length;
+    EXPECT_EQ(r.err, "Input Experimental Data: The DATA file error at reading line >= 4: too long the input "
+                     "number(word).\n")
+        << length;
+    EXPECT_EQ(Timeless(Read("CURRENT.OUT")), plain) << length;
+  }
 }
 
 TEST_F(FaultsTest, MegabyteLinesAndNulBytes) {

@@ -50,6 +50,16 @@ class ParamReportTest : public EngineTest {
   static std::string TableRow(const std::string& head, const std::string& coefficients, const std::string& rest) {
     return head + coefficients + std::string(3 * 48, ' ') + rest;
   }
+  // The table of all parameters, then the six empty lines of a report that
+  // lists no quantity (after the table, for the heading, after each group).
+  static Lines TableListingNoQuantity(const Lines& rows) {
+    Lines lines = {"", "All Parameter(s) for Equilibrium:", std::string(80, '='),
+                   "Equilibrium  Stoichiometric Matrix         lgBETA    Additive Value (AV)"};
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    lines.push_back(std::string(80, '='));
+    lines.insert(lines.end(), 6, "");
+    return lines;
+  }
 };
 
 TEST_F(ParamReportTest, FittedSystemFromSqdInput) {
@@ -127,24 +137,44 @@ TEST_F(ParamReportTest, NothingFittedFromDatInput) {
   E.NumBlocks = 1;
   E.TotalRFactor = 12.3456L;
   WriteParamReport(E);
-  const Lines expected = {
-      "",
-      "All Parameter(s) for Equilibrium:",
-      std::string(80, '='),
-      "Equilibrium  Stoichiometric Matrix         lgBETA    Additive Value (AV)",
+  Lines expected = TableListingNoQuantity({
       TableRow("  1.       ", "  1  0", "  0.000       0.000"),
       TableRow("  2.       ", "  0  1", "  0.000       0.000"),
       TableRow("  3.       ", "  1  1", "  3.000       0.750"),
-      std::string(80, '='),
-      "",
-      "",
-      "",
-      "",
-      "",
-      "",
-      "Number of experimental points:   4",
-      "Total HAMILTON's R-Factor =  12.346%",
-  };
+  });
+  expected.push_back("Number of experimental points:   4");
+  expected.push_back("Total HAMILTON's R-Factor =  12.346%");
+  EXPECT_EQ(Report(), expected);
+}
+
+// The final report of a single calculation with the flags of a fit: the
+// objective at the initial values, no statistics and no quantity lines.
+TEST_F(ParamReportTest, SingleCalculationListsNoQuantity) {
+  E.FitAddValue(3, 1) = 1;
+  E.FitAddValue(1, 1) = 10;
+  E.FitOffset[1] = 1;
+  E.FitLgBeta[3] = 1;
+  E.FitPurity[2] = 1;
+  E.SingleStep = 1;
+  E.ParamScale = 1;
+  TransformParams(E, 1);
+  WriteFinalParamReport(E);
+  EXPECT_EQ(E.NFit, 0);
+  // AV(1,1) takes the value of its master AV(3,1) when the objective unpacks.
+  // Block 1: residuals 1 - 2.5, .., 4 - 2.5, so 2.25 + 0.25 + 0.25 + 2.25 = 5
+  // over 1 + 4 + 9 + 16; block 2 fits exactly.
+  Lines expected = TableListingNoQuantity({
+      TableRow("  1.       ", "  1  0", "  0.000       0.750       0.000"),
+      TableRow("  2.       ", "  0  1", "  0.000       0.000    1000.000"),
+      TableRow("  3.       ", "  1  1", "  3.000       0.750       0.000"),
+  });
+  const long double sy2 = 30 + std::pow(std::log10(2.0L), 2);
+  expected.insert(expected.end(),
+                  {"Number of experimental points for each data set:", " N( 1)=  4 N( 2)=  1",
+                   "HAMILTON's R-factor for each data set:",
+                   " RF( 1)=" + FixedText(100 * std::sqrt(5.0L / 30), 8, 3) + "% RF( 2)=   0.000%",
+                   "Number of experimental points:   5",
+                   "Total HAMILTON's R-Factor =" + FixedText(100 * std::sqrt(5 / sy2), 8, 3) + "%"});
   EXPECT_EQ(Report(), expected);
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,34 @@ TEST(BlockFileName, NamedFromTheSelectedReport) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BlockFileName(c.selected, c.middle, c.b, c.ext), c.name) << c.selected << " " << c.b << c.ext;
+  }
+}
+
+// A BCP interval from the total of one point to that of the next in K steps.
+// The cases are pairs whose last step a + K (b - a) / K misses b in extended
+// arithmetic (0.006 to 0 in 100 steps gives -4.2e-22), and ordinary ones.
+TEST(InterpolatedTotal, LastStepIsTheNextPointAndNoStepLeavesTheInterval) {
+  struct Case {
+    long double from, to;
+    int K;
+  };
+  const Case cases[] = {
+      {0.006L, 0, 100}, {0.0115L, 0, 29}, {0.02L, 0, 27}, {0.0002L, 0, 166}, {0.01L, 0, 27},
+      {0, 0.006L, 100}, {2e-3L, 6e-3L, 250}, {6e-3L, 2e-3L, 166}, {-0.1L, 0.0115L, 29}, {0.004L, 0.004L, 71},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FixedText(c.from, 8, 4) + " to " + FixedText(c.to, 8, 4) + " in " + IntText(c.K));
+    EXPECT_EQ(InterpolatedTotal(c.from, c.to, c.K, c.K), c.to);
+    const long double lo = std::min(c.from, c.to), hi = std::max(c.from, c.to);
+    for (int m = 1; m < c.K; ++m) {
+      const long double t = InterpolatedTotal(c.from, c.to, m, c.K);
+      EXPECT_TRUE(t >= lo && t <= hi) << "step " << m;
+    }
+    // Step K/2 of an even K is the middle of the interval.
+    if (c.K % 2 == 0) {
+      EXPECT_NEAR(static_cast<double>(InterpolatedTotal(c.from, c.to, c.K / 2, c.K)),
+                  static_cast<double>((c.from + c.to) / 2), 1e-18);
+    }
   }
 }
 

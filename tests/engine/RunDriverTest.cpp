@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -26,6 +27,16 @@ std::string Replace(std::string text, const std::string& from, const std::string
   const auto at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A first line `count`, then the system of NMR11.DAT (title and values) `n` times.
+std::string Systems(const std::string& count, int n) {
+  // The last value ends its line, so that the next title is read whole.
+  const std::string nmr = Replace(Fixture("NMR11.DAT"), "0.1 1e-16              / step, tolerance", "0.1 1e-16");
+  const std::string system = nmr.substr(nmr.find('\n') + 1);
+  std::string text = count + "\r\n";
+  for (int k = 0; k < n; ++k) text += system;
   return text;
 }
 
@@ -263,46 +274,77 @@ TEST_F(RunDriverTest, EmptySystemCountShowsErrorOneAndEndsWithTheTimeLines) {
 
 TEST_F(RunDriverTest, SystemCountIgnoresTrailingBlanksAndKeepsTheDigitsOfABadCount) {
   ProbeMethod probe;
-  WriteFile(file("A.DAT"), "2   \r\n");
+  WriteFile(file("A.DAT"), Systems("2   ", 2));
   WriteRunControl("A.DAT");
   RunDriver(E, probe);
+  EXPECT_TRUE(host_.Boxes.empty());
   EXPECT_EQ(E.NumSystems, 2);
   EXPECT_EQ(E.ErrCode, 0);
   EXPECT_EQ(probe.reports, 2);
 
-  WriteFile(file("A.DAT"), "3x\r\n");
+  // The bad count shows error 1 for line 1; the run goes on with its digits,
+  // and the readers set ErrCode anew.
+  WriteFile(file("A.DAT"), Systems("3x", 3));
   ProbeMethod second;
   RunDriver(E, second);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Text, "The DATA file error at reading line >= 1");
   EXPECT_EQ(E.NumSystems, 3);
-  EXPECT_EQ(E.ErrCode, 1);
-  EXPECT_EQ(second.reports, 3);
-  EXPECT_EQ(ReadFile(file("INIT_INP.TMP")), "3\r\n\r\n\r\n\r\n");
-}
-
-// More systems declared than the input holds, in the first run after start-up
-// (SystemDone still 0): each missing system is handled once with the tables as
-// they stand, and the run ends.
-TEST_F(RunDriverTest, SystemsBeyondTheEndOfTheInputAreHandledOnceEach) {
-  ProbeMethod probe;
-  WriteFile(file("A.DAT"), "3\r\n");
-  WriteRunControl("A.DAT");
-  ASSERT_EQ(E.SystemDone, 0);
-  RunDriver(E, probe);
-  EXPECT_EQ(probe.prepares, 3);
-  EXPECT_EQ(probe.reports, 3);
   EXPECT_EQ(E.ErrCode, 0);
   EXPECT_EQ(E.StageIncomplete, 0);
-  const std::string report = Report();
-  for (const char* n : {"  1", "  2", "  3"}) {
-    const std::string header = std::string("\r\n\r\n<<<<<<<<<<<<<<<<<<<<<<<<<<<< Calculated System:") + n +
-                               " >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\n\r\n\r\n";
-    EXPECT_NE(report.find(header), std::string::npos) << n;
+  EXPECT_EQ(second.reports, 3);
+  const std::string title = "Host M, guest L: 1:1 complex ML, NMR shift of M";
+  EXPECT_EQ(ReadFile(file("INIT_INP.TMP")).rfind("3\r\n" + title + "\r\n1,2\r\n", 0), 0u);
+}
+
+// More systems declared than the input holds, also in the first run after
+// start-up (SystemDone still 0): the first missing one is refused as an input
+// that ends too early, at the line after the last one read; the systems before
+// it keep their reports and none is handled twice.
+TEST_F(RunDriverTest, SystemsThatTheInputDoesNotHoldEndTheRunLikeAReaderError) {
+  const int systemLines = 25;  // title and values of the system of NMR11.DAT
+  const struct {
+    const char* name;
+    std::string input;
+    int present;
+  } cases[] = {
+      {"none present", "3\r\n", 0},
+      {"two of three", Systems("3", 2), 2},
+      {"one of 65535", Systems("65535", 1), 1},
+  };
+  for (const auto& c : cases) {
+    auto owner = std::make_unique<Engine>();
+    Engine& e = *owner;
+    e.Host = &host_;
+    host_.Boxes.clear();
+    ProbeMethod probe;
+    WriteFile(file("A.DAT"), c.input);
+    WriteRunControl("A.DAT");
+    ASSERT_EQ(e.SystemDone, 0);
+    RunDriver(e, probe);
+    EXPECT_EQ(probe.prepares, c.present) << c.name;
+    EXPECT_EQ(probe.reports, c.present) << c.name;
+    ASSERT_EQ(host_.Boxes.size(), 1u) << c.name;
+    EXPECT_EQ(host_.Boxes[0].Caption, "Input Experimental Data");
+    EXPECT_EQ(host_.Boxes[0].Text,
+              "The DATA file error at reading line >= " + std::to_string(1 + c.present * systemLines + 1))
+        << c.name;
+    EXPECT_EQ(e.ErrCode, 1) << c.name;
+    EXPECT_EQ(e.StageIncomplete, 1) << c.name;
+    for (TextFile* f : {&e.InFile, &e.OutFile, &e.EchoFile, &e.PfpFile, &e.TtcFile, &e.RacFile, &e.CurOutFile}) {
+      EXPECT_FALSE(f->IsOpen()) << c.name << " " << f->Name();
+    }
+    const std::string report = Report();
+    EXPECT_EQ(Count(report, "Host M, guest L"), static_cast<std::size_t>(c.present)) << c.name;
+    EXPECT_EQ(Count(report, "Calculated System:"), static_cast<std::size_t>(c.present + 1)) << c.name;
+    EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos) << c.name;
+    EXPECT_EQ(Count(ReadFile(file("CURRENT.OU~")), "Host M, guest L"), static_cast<std::size_t>(c.present))
+        << c.name;
   }
-  EXPECT_NE(report.find("FINAL   TIME:"), std::string::npos);
 }
 
 TEST_F(RunDriverTest, FitPhaseExceptionShowsItsMessageAndEndsTheRun) {
-  WriteFile(file("A.DAT"), "2\r\nfirst\r\n");
+  WriteFile(file("A.DAT"), Systems("2", 2));
   WriteRunControl("A.DAT");
   ProbeMethod probe;
   probe.fitThrows = [] { throw EOverflow(); };
@@ -317,10 +359,11 @@ TEST_F(RunDriverTest, FitPhaseExceptionShowsItsMessageAndEndsTheRun) {
   EXPECT_FALSE(E.OutFile.IsOpen());
   EXPECT_FALSE(E.InFile.IsOpen());
   EXPECT_EQ(Report().find("FINAL   TIME:"), std::string::npos);
+  EXPECT_EQ(Report().find("Calculated System:  2"), std::string::npos);
 }
 
 TEST_F(RunDriverTest, ProtectedFinalReportIsHandledAndAnUnprotectedOneLeavesTheDriver) {
-  WriteFile(file("A.DAT"), "1\r\n");
+  WriteFile(file("A.DAT"), Systems("1", 1));
   WriteRunControl("A.DAT");
   ProbeMethod guarded;
   guarded.reportProtected = true;
@@ -444,11 +487,8 @@ TEST_F(RunDriverTest, CancelledRunCompletesEveryReport) {
   CancelHost cancel(dir_.path().string());
   cancel.engine = &E;
   E.Host = &cancel;
-  // Two systems declared, one present: the second is fitted again on the tables as they stand.
-  std::string input = Replace(Fixture("NMR11.DAT"), "1                      / one system", "2");
-  input = Replace(input, "NMR shift of M", "NMR shift / of M");
-  input = Replace(input, "0.1 1e-16              / step, tolerance", "0.1 1e-16");
-  WriteFile(file("A.DAT"), input);
+  // Two systems; the title of the first has a comment.
+  WriteFile(file("A.DAT"), Replace(Systems("2", 2), "NMR shift of M", "NMR shift / of M"));
   WriteRunControl("A.DAT");
   RunSimplex(E);
   EXPECT_TRUE(cancel.Boxes.empty());
@@ -462,7 +502,10 @@ TEST_F(RunDriverTest, CancelledRunCompletesEveryReport) {
   EXPECT_EQ(Count(report, "TABLE 1: "), 2u);
   EXPECT_NE(report.find("Calculated System:  1 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\nHost M, guest L: 1:1 complex ML, NMR shift \r\n"),
             std::string::npos);
-  EXPECT_NE(report.find("Calculated System:  2 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\n\r\n\r\n"), std::string::npos);
+  // The second title has no comment.
+  EXPECT_NE(report.find("Calculated System:  2 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\n"
+                        "Host M, guest L: 1:1 complex ML, NMR shift of M\r\n"),
+            std::string::npos);
   EXPECT_NE(report.find("FINAL   TIME:"), std::string::npos);
   // The DAT copy holds both systems.
   EXPECT_EQ(Count(ReadFile(file("CURRENT.OU~")), "    2\r\n"), 2u);

@@ -20,6 +20,11 @@ inline std::string Fixture(const std::string& name) {
   return ReadFile(std::string(SVX_TEST_DATA_DIR) + "/" + name);
 }
 
+// One of the sample inputs that come with the program.
+inline std::string Example(const std::string& name) {
+  return ReadFile(std::string(SVX_EXAMPLES_DIR) + "/" + name);
+}
+
 struct RunResult {
   int status = -1;
   std::string err;

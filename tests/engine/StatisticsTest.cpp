@@ -402,6 +402,32 @@ TEST_F(StatisticsOffsets, NothingFittedWritesNothing) {
   EXPECT_TRUE(Report().empty());
 }
 
+// A single calculation (NFit = 0) fits nothing, whatever is flagged: not even
+// the singular values, which the same statistics write as soon as something
+// is fitted. The blank last point (no M, no L) has no reactant in solution, so
+// its lgBETA derivatives are 0 without a singular notice.
+TEST_F(StatisticsOffsets, FlaggedQuantitiesOfASingleCalculationWriteNothing) {
+  E.CalcMode = 1;  // no analytic start, whose zero-total lines would go into the report
+  E.TotalConc(5, 1) = 0;
+  E.TotalConc(5, 2) = 0;
+  E.FitLgBeta[3] = 1;
+  E.NFit = 3;
+  CalcParamStatistics(E);
+  const std::string notice = "Jacobian for BETA( 3) is singular.";
+  const std::vector<std::string> fitted = Report();
+  EXPECT_NE(std::find(fitted.begin(), fitted.end(), "Singular values for fitted parameters:"), fitted.end());
+  EXPECT_EQ(std::find(fitted.begin(), fitted.end(), notice), fitted.end());
+
+  OpenReport();
+  E.NFit = 0;
+  E.Ycalc[3] = -1;
+  E.SvdW[1] = 7;
+  CalcParamStatistics(E);
+  EXPECT_EQ(E.Ycalc[3], 2.0L);
+  EXPECT_EQ(E.SvdW[1], 7.0L);
+  EXPECT_TRUE(Report().empty());
+}
+
 TEST_F(StatisticsOffsets, TooManyPointsOrColumnsEndTheStatisticsWithANotice) {
   E.BlockPoints[1] = 2000;
   E.BlockPoints[2] = 1301;

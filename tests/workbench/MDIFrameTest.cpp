@@ -1,0 +1,807 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QTextBrowser>
+
+#include <filesystem>
+
+#include "AboutSV.h"
+#include "Application.h"
+#include "HelpView.h"
+#include "MDIFrame.h"
+#include "ProgUse.h"
+#include "WorkbenchSupport.h"
+
+namespace svx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An MDI child standing in for an editor: its own File, Edit and Character
+// menus, and a close question answered as told. Questions and closes go to a log.
+class StandInChild : public QWidget, public TMdiChild {
+ public:
+  StandInChild(const QString& name, QStringList* log = nullptr) : name_(name), log_(log) {
+    setObjectName(name);
+    setWindowTitle(name);
+    File = new QMenu(QStringLiteral("&File"), this);
+    File->setObjectName(name + QStringLiteral("File"));
+    Edit = new QMenu(QStringLiteral("&Edit"), this);
+    Edit->setObjectName(name + QStringLiteral("Edit"));
+    Character = new QMenu(QStringLiteral("&Character"), this);
+    Character->setObjectName(name + QStringLiteral("Character"));
+  }
+  bool FormCloseQuery() override {
+    if (log_ != nullptr) *log_ << QStringLiteral("asked ") + name_;
+    return Agrees;
+  }
+  QMenu* MergedFileMenu() override { return WithMenus ? File : nullptr; }
+  QList<QMenu*> MergedMenus() override { return WithMenus ? QList<QMenu*>{Edit, Character} : QList<QMenu*>{}; }
+
+  bool Agrees = true;        // its answer to the close question
+  bool AcceptsClose = true;  // what its own close event says
+  bool WithMenus = false;
+  QMenu *File, *Edit, *Character;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (!AcceptsClose) {
+      event->ignore();
+      return;
+    }
+    if (log_ != nullptr) *log_ << QStringLiteral("closed ") + name_;
+    QWidget::closeEvent(event);
+  }
+
+ private:
+  QString name_;
+  QStringList* log_;
+};
+
+const QStringList kMainMenuBar = {"MenuFile",   "MenuTools",  "MenuMethod", "MenuCompute",
+                                  "MenuCancel", "MenuWindow", "MenuHelp"};
+
+class MainFormTest : public FrameTest {
+ protected:
+  StandInChild* AddChild(const QString& name, QStringList* log = nullptr) {
+    auto* child = new StandInChild(name, log);
+    Form().AddMdiChild(child);
+    return child;
+  }
+  QStringList OpenChildren() {
+    QStringList names;
+    for (QWidget* w : Form().MDIChildren()) names << w->objectName();
+    names.sort();
+    return names;
+  }
+  void ProcessEvents() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  std::string History() { return fs::exists(file("Solvarix.INP")) ? ReadFile(file("Solvarix.INP")) : "(none)"; }
+};
+
+// The menus, their items, captions, hints and states.
+
+TEST_F(MainFormTest, MenuBarAndTopLevelCaptions) {
+  TMainForm& f = Form();
+  EXPECT_EQ(MenuBarNames(f.MainMenu), kMainMenuBar);
+  const std::pair<QString, QString> captions[] = {{"MenuFile", "&File"},      {"MenuTools", "&Tools"},
+                                                  {"MenuMethod", "&Method"},  {"MenuCompute", "&Compute"},
+                                                  {"MenuWindow", "&Window"},  {"MenuHelp", "&Help"}};
+  for (const auto& [name, caption] : captions) EXPECT_EQ(FindMenu(&f, name)->title(), caption);
+  EXPECT_EQ(f.MenuCancel->text(), QStringLiteral("Ca&ncel"));
+  EXPECT_EQ(f.MenuCancel->menu(), nullptr) << "Cancel acts at once";
+  EXPECT_FALSE(f.MenuCancel->isEnabled());
+}
+
+TEST_F(MainFormTest, EveryMenuItemWithCaptionHintAndState) {
+  struct Item {
+    const char* menu;
+    const char* name;
+    const char* caption;
+    const char* hint;
+    bool enabled;
+    bool checked;
+  };
+  const Item items[] = {
+      {"MenuFile", "FileNewItem", "&New", "Create a new file", true, false},
+      {"MenuFile", "FileOpenItem", "&Open...", "Open an existing file", true, false},
+      {"MenuFile", "MenuSaveasImage", "Save as Image...", "", false, false},
+      {"MenuFile", "MenuLoadImage", "Load Image...", "", false, false},
+      {"MenuFile", "CloseAll", "C&loseAll", "", true, false},
+      {"MenuFile", "FilePrintItem", "&Print", "", true, false},
+      {"MenuFile", "FileExitItem", "E&xit", "Exit Solvarix application", true, false},
+      {"MenuTools", "InteractDataInput", "&Interactive Data Input...", "", true, false},
+      {"MenuMethod", "MethodGradientItem", "&Gradient", "Set gradiend method as a fitting procedure", true, false},
+      {"MenuMethod", "MethodSimplexItem", "&Simplex", "Set simplex method as a fitting procedure", true, true},
+      {"MenuMethod", "MethodMonteCarloItem", "&Monte Carlo", "Set Monte Carlo method as a fitting procedure", true,
+       false},
+      {"MenuCompute", "ComputeSingleStepItem", "&Single Step", "", true, false},
+      {"MenuCompute", "MenuFitting", "&Parameter Optimization", "", true, false},
+      {"MenuWindow", "WindowTileItem", "&Tile", "", true, false},
+      {"MenuWindow", "WindowCascadeItem", "&Cascade", "", true, false},
+      {"MenuWindow", "WindowArrangeiconsItem", "&Arrange icons", "", true, false},
+      {"MenuHelp", "MenuHelpSOLVARIXHelp", "&SOLVARIX Help", "", true, false},
+      {"MenuHelp", "HelpAboutSVXItem", "About SOLVARIX...", "", true, false},
+  };
+  TMainForm& f = Form();
+  for (const Item& i : items) {
+    SCOPED_TRACE(i.name);
+    QAction* a = FindAction(&f, QString::fromLatin1(i.name));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(FindMenu(&f, QString::fromLatin1(i.menu))->actions().contains(a));
+    EXPECT_EQ(a->text(), QString::fromLatin1(i.caption));
+    EXPECT_EQ(a->statusTip(), QString::fromLatin1(i.hint));
+    EXPECT_EQ(a->isEnabled(), i.enabled);
+    EXPECT_EQ(a->isChecked(), i.checked);
+    EXPECT_TRUE(a->shortcut().isEmpty()) << "the main menu has no shortcuts";
+  }
+  EXPECT_EQ(MenuItemNames(f.MenuFile), QStringList({"FileNewItem", "FileOpenItem", "MenuSaveasImage", "MenuLoadImage",
+                                                    "CloseAll", "FilePrintItem", "N1", "FileExitItem"}));
+  EXPECT_EQ(MenuItemNames(f.MenuHelp), QStringList({"MenuHelpSOLVARIXHelp", "N2", "HelpAboutSVXItem"}));
+  EXPECT_TRUE(f.N1->isSeparator());
+  EXPECT_TRUE(f.N2->isSeparator());
+}
+
+TEST_F(MainFormTest, AMenuHintIsTheStatusBarsTextWhileItIsShown) {
+  TMainForm& f = Form();
+  f.FileExitItem->showStatusText(f.MainMenu);
+  EXPECT_EQ(f.StatusBar()->currentMessage(), QStringLiteral("Exit Solvarix application"));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(f.Panel(i)->isVisible()) << "the hint takes the panels' place";
+  f.CloseAll->showStatusText(f.MainMenu);  // no hint
+  EXPECT_EQ(f.StatusBar()->currentMessage(), QString());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.Panel(i)->isVisible());
+}
+
+TEST_F(MainFormTest, MethodItemsCheckOneOfThree) {
+  TMainForm& f = Form();
+  const std::pair<const char*, QAction*> clicks[] = {
+      {"MethodGradientItem", f.MethodGradientItem},
+      {"MethodMonteCarloItem", f.MethodMonteCarloItem},
+      {"MethodMonteCarloItem", f.MethodMonteCarloItem},
+      {"MethodSimplexItem", f.MethodSimplexItem},
+  };
+  for (const auto& [name, chosen] : clicks) {
+    Trigger(&f, QString::fromLatin1(name));
+    for (QAction* a : {f.MethodGradientItem, f.MethodSimplexItem, f.MethodMonteCarloItem}) {
+      EXPECT_EQ(a->isChecked(), a == chosen) << name << " then " << a->objectName().toStdString();
+    }
+  }
+  f.MethodGradientItemClick();
+  EXPECT_TRUE(f.MethodGradientItem->isChecked());
+  EXPECT_FALSE(f.MethodSimplexItem->isChecked());
+}
+
+// The window, the tool bar and the status bar.
+
+TEST_F(MainFormTest, WindowToolBarAndStatusBar) {
+  TMainForm& f = Form();
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("Solvarix"));
+  EXPECT_EQ(f.size(), QSize(800, 600));
+  EXPECT_EQ(f.SpeedBar->height(), 34);
+  EXPECT_EQ(f.Bevel1->height(), 2);
+  EXPECT_LT(f.Bevel1->y(), f.SpeedBar->y()) << "the bevel stands above the tool bar";
+
+  struct Button {
+    QAbstractButton* button;
+    const char* name;
+    const char* toolTip;
+    const char* statusTip;
+  };
+  const Button buttons[] = {
+      {f.OpenButton, "OpenButton", "Open", ""},
+      {f.SingleStepButton, "SingleStepButton", "Single step", "Single step"},
+      {f.OptimizeButton, "OptimizeButton", "Start optimization", "Start optimization"},
+      {f.SpeedButton2, "SpeedButton2", "Previous Window", "Previous Window"},
+      {f.SpeedButton3, "SpeedButton3", "Next Window", "Next Window"},
+  };
+  int right = 0;
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(b.button->objectName(), QString::fromLatin1(b.name));
+    EXPECT_EQ(b.button->toolTip(), QString::fromLatin1(b.toolTip));
+    EXPECT_EQ(b.button->statusTip(), QString::fromLatin1(b.statusTip));
+    EXPECT_FALSE(b.button->icon().isNull());
+    EXPECT_GE(b.button->x(), right) << "left to right";
+    EXPECT_LE(b.button->geometry().bottom(), f.SpeedBar->height());
+    right = b.button->geometry().right();
+  }
+  EXPECT_EQ(f.OptimizeButton->width(), 2 * f.OpenButton->width());
+
+  EXPECT_EQ(f.Panel(0)->width(), 120);
+  EXPECT_EQ(f.Panel(1)->width(), 60);
+  EXPECT_TRUE(f.Panel(1)->alignment() & Qt::AlignHCenter);
+  EXPECT_GE(f.Panel(2)->width(), 50);
+  f.SetPanelText(2, QStringLiteral("Fitting method: Simplex   Input file: TEST.DAT   Output file: CURRENT.OUT"));
+  EXPECT_EQ(f.PanelText(2), QStringLiteral("Fitting method: Simplex   Input file: TEST.DAT   Output file: CURRENT.OUT"));
+}
+
+TEST_F(MainFormTest, AButtonsHintShowsWhileThePointerIsOverIt) {
+  TMainForm& f = Form();
+  QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+  QCoreApplication::sendEvent(f.SingleStepButton, &enter);
+  EXPECT_EQ(f.StatusBar()->currentMessage(), QStringLiteral("Single step"));
+}
+
+// Creation defaults.
+
+TEST_F(MainFormTest, CreationDefaults) {
+  E.SelectedInputFile = "OLD.DAT";
+  E.OneByOne = 1;
+  E.DeltaRF = 0.5f;
+  const std::int64_t ticks = host_.Ticks;
+  fs::current_path("/");
+  TMainForm& f = Form();
+  EXPECT_EQ(fs::current_path(), dir_.path()) << "the program's folder is the working folder";
+  EXPECT_EQ(E.SelectedInputFile, "TEST.DAT");
+  EXPECT_EQ(E.SelectedOutputFile, "CURRENT.OUT");
+  EXPECT_EQ(E.StartScreenPending, 1);
+  EXPECT_EQ(E.HistoryPending, 1);
+  EXPECT_EQ(E.OneByOne, 0);
+  EXPECT_EQ(E.DeltaRF, 1e-6f);
+  EXPECT_FALSE(f.OpeningRunResults);
+  EXPECT_TRUE(f.LastEditorFileName.isEmpty());
+  EXPECT_TRUE(f.LastRunInputName.isEmpty());
+  EXPECT_FALSE(f.MenuCancel->isEnabled());
+  EXPECT_EQ(ApplicationHelpFile(), QStringLiteral("SOLVARIX.HLP"));
+  EXPECT_GE(host_.Ticks - ticks, 1000) << "the splash hold";
+  EXPECT_LE(host_.Ticks - ticks, 2020);
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST_F(MainFormTest, CurrentOutIsCreatedWhenMissing) {
+  Form();
+  EXPECT_EQ(ReadFile(file("CURRENT.OUT")), "Start output!\r\n");
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST_F(MainFormTest, AnExistingCurrentOutIsLeftAsItIs) {
+  WriteFile(file("CURRENT.OUT"), "A report\r\nof two lines\r\n");
+  Form();
+  EXPECT_EQ(ReadFile(file("CURRENT.OUT")), "A report\r\nof two lines\r\n");
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST_F(MainFormTest, ACurrentOutThatCannotBeReadIsNeitherEmptiedNorReplaced) {
+  fs::create_directory(file("CURRENT.OUT"));
+  WriteFile(file("CURRENT.OUT/inside"), "kept");
+  Form();
+  EXPECT_TRUE(fs::is_directory(file("CURRENT.OUT")));
+  EXPECT_EQ(ReadFile(file("CURRENT.OUT/inside")), "kept");
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST(EnsureCurrentOut, AFolderWhereNothingCanBeCreated) {
+  // Not even the super-user creates files at the top of /proc.
+  EXPECT_FALSE(EnsureCurrentOut(QStringLiteral("/proc")));
+  EXPECT_FALSE(fs::exists("/proc/CURRENT.OUT"));
+}
+
+TEST(MainFormStart, CurrentOutThatCannotBeCreatedShowsTheBoxAndStartUpGoesOn) {
+  auto engine = std::make_unique<Engine>();
+  TestHost host(QStringLiteral("/proc"));
+  engine->Host = &host;
+  const fs::path cwd = fs::current_path();
+  RecordingBoxes boxes;
+  boxes.Answer(BoxResult::Ok);
+  {
+    TMainForm form(*engine, host);
+    ASSERT_EQ(boxes.Asked.size(), 1u);
+    EXPECT_EQ(boxes.Asked[0].Caption, QStringLiteral("Open File"));
+    EXPECT_EQ(boxes.Asked[0].Text, QStringLiteral("Cannot create file 'CURRENT.OUT'"));
+    EXPECT_EQ(boxes.Asked[0].Icon, BoxIcon::Warning);
+    EXPECT_EQ(boxes.Asked[0].Buttons, BoxButtons::Ok);
+    EXPECT_TRUE(boxes.Asked[0].ParentName.isEmpty()) << "the window is not shown yet";
+    EXPECT_EQ(engine->StartScreenPending, 1) << "start-up went on";
+    EXPECT_EQ(engine->DeltaRF, 1e-6f);
+  }
+  fs::current_path(cwd);
+}
+
+// Menu merging.
+
+TEST_F(MainFormTest, AnActiveChildsMenusMergeIntoTheMainMenu) {
+  TMainForm& f = Form();
+  StandInChild* editor = AddChild(QStringLiteral("Editor"));
+  editor->WithMenus = true;
+  f.MdiArea->setActiveSubWindow(nullptr);
+  f.MdiArea->setActiveSubWindow(f.MdiArea->subWindowList().front());
+  EXPECT_EQ(MenuBarNames(f.MainMenu), QStringList({"EditorFile", "EditorEdit", "EditorCharacter", "MenuTools",
+                                                   "MenuMethod", "MenuCompute", "MenuCancel", "MenuWindow", "MenuHelp"}));
+
+  // A child without menus of its own: the main menu alone.
+  AddChild(QStringLiteral("Plot"));
+  EXPECT_EQ(f.ActiveMDIChild()->objectName(), QStringLiteral("Plot"));
+  EXPECT_EQ(MenuBarNames(f.MainMenu), kMainMenuBar);
+
+  f.MdiArea->setActiveSubWindow(f.MdiArea->subWindowList().front());
+  EXPECT_EQ(MenuBarNames(f.MainMenu).front(), QStringLiteral("EditorFile"));
+
+  // Closing the editor gives the main File menu back.
+  f.MdiArea->subWindowList().front()->close();
+  ProcessEvents();
+  EXPECT_EQ(OpenChildren(), QStringList({"Plot"}));
+  EXPECT_EQ(MenuBarNames(f.MainMenu), kMainMenuBar);
+  f.MdiArea->closeAllSubWindows();
+  ProcessEvents();
+  EXPECT_EQ(MenuBarNames(f.MainMenu), kMainMenuBar);
+}
+
+TEST_F(MainFormTest, TheWindowMenuListsTheChildren) {
+  TMainForm& f = Form();
+  AddChild(QStringLiteral("One"));
+  AddChild(QStringLiteral("Two"));
+  emit f.MenuWindow->aboutToShow();
+  QStringList texts;
+  QAction* first = nullptr;
+  for (QAction* a : f.MenuWindow->actions()) {
+    if (a->isSeparator() || a->objectName().startsWith(QStringLiteral("Window"))) continue;
+    texts << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+    if (first == nullptr) first = a;
+  }
+  EXPECT_EQ(texts, QStringList({"&1 One", "&2 Two *"}));
+  ASSERT_NE(first, nullptr);
+  first->trigger();
+  EXPECT_EQ(f.ActiveMDIChild()->objectName(), QStringLiteral("One"));
+  // Shown again, the list is built anew.
+  emit f.MenuWindow->aboutToShow();
+  EXPECT_EQ(f.MenuWindow->actions().size(), 3 + 1 + 2);
+}
+
+TEST_F(MainFormTest, PreviousAndNextChild) {
+  TMainForm& f = Form();
+  AddChild(QStringLiteral("A"));
+  AddChild(QStringLiteral("B"));
+  AddChild(QStringLiteral("C"));
+  EXPECT_EQ(f.ActiveMDIChild()->objectName(), QStringLiteral("C"));
+  f.SpeedButton3->click();
+  EXPECT_EQ(f.ActiveMDIChild()->objectName(), QStringLiteral("A"));
+  f.SpeedButton2->click();
+  EXPECT_EQ(f.ActiveMDIChild()->objectName(), QStringLiteral("C"));
+  f.SBPrevioChild();
+  EXPECT_EQ(f.ActiveMDIChild()->objectName(), QStringLiteral("B"));
+}
+
+TEST_F(MainFormTest, MdiChildrenListTheTopChildFirst) {
+  TMainForm& f = Form();
+  AddChild(QStringLiteral("A"));
+  AddChild(QStringLiteral("B"));
+  AddChild(QStringLiteral("C"));
+  f.MdiArea->setActiveSubWindow(f.MdiArea->subWindowList().front());
+  QStringList order;
+  for (QWidget* w : f.MDIChildren()) order << w->objectName();
+  EXPECT_EQ(order, QStringList({"A", "C", "B"}));
+  EXPECT_EQ(f.MDIChildCount(), 3);
+}
+
+// Close All.
+
+TEST_F(MainFormTest, CloseAllFromTheLastToTheFirstAndARefusingChildStays) {
+  QStringList log;
+  AddChild(QStringLiteral("A"), &log);
+  StandInChild* b = AddChild(QStringLiteral("B"), &log);
+  AddChild(QStringLiteral("C"), &log);
+  b->Agrees = false;
+  // C is on top (index 0), A at the bottom (index 2): A goes first.
+  Trigger(&Form(), QStringLiteral("CloseAll"));
+  ProcessEvents();
+  EXPECT_EQ(log, QStringList({"asked A", "closed A", "asked B", "asked C", "closed C"}));
+  EXPECT_EQ(OpenChildren(), QStringList({"B"}));
+}
+
+TEST_F(MainFormTest, AChildClosedOnItsOwnIsAskedFirst) {
+  QStringList log;
+  StandInChild* a = AddChild(QStringLiteral("A"), &log);
+  a->Agrees = false;
+  Form().MdiArea->subWindowList().front()->close();
+  a->Agrees = true;
+  Form().MdiArea->subWindowList().front()->close();
+  ProcessEvents();
+  EXPECT_EQ(log, QStringList({"asked A", "asked A", "closed A"}));
+  EXPECT_TRUE(OpenChildren().isEmpty());
+}
+
+TEST_F(MainFormTest, AFormThatClosesItselfClosesItsWholeWindowAfterItsQuestion) {
+  QStringList log;
+  StandInChild* a = AddChild(QStringLiteral("A"), &log);
+  a->Agrees = false;
+  a->close();
+  ProcessEvents();
+  EXPECT_EQ(OpenChildren(), QStringList({"A"}));
+  EXPECT_TRUE(a->isVisible()) << "refused: the form stays as it was";
+  a->Agrees = true;
+  a->AcceptsClose = false;  // its own close event refuses
+  a->close();
+  ProcessEvents();
+  EXPECT_EQ(OpenChildren(), QStringList({"A"}));
+  EXPECT_TRUE(a->isVisible());
+  a->AcceptsClose = true;
+  a->close();
+  ProcessEvents();
+  EXPECT_EQ(log, QStringList({"asked A", "asked A", "asked A", "closed A"}));
+  EXPECT_TRUE(Form().MdiArea->subWindowList().isEmpty()) << "no empty child window is left";
+}
+
+// The close sequence.
+
+TEST_F(MainFormTest, CloseAsksEveryChildBeforeAnythingClosesAndARefusalStopsIt) {
+  QStringList log;
+  AddChild(QStringLiteral("A"), &log);
+  StandInChild* b = AddChild(QStringLiteral("B"), &log);
+  b->Agrees = false;
+  Form().AddCloseQuery([&] {
+    log << QStringLiteral("data entry");
+    return true;
+  });
+  Trigger(&Form(), QStringLiteral("FileExitItem"));
+  ProcessEvents();
+  EXPECT_EQ(log, QStringList({"asked B"})) << "B is on top and refuses; A was never closed";
+  EXPECT_EQ(OpenChildren(), QStringList({"A", "B"}));
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_TRUE(boxes_.Asked.empty()) << "\"End the program?\" is not asked";
+  EXPECT_EQ(History(), "(none)");
+}
+
+TEST_F(MainFormTest, CloseQuestionsInOrderAndNoKeepsEverything) {
+  QStringList log;
+  AddChild(QStringLiteral("A"), &log);
+  AddChild(QStringLiteral("B"), &log);
+  Form().AddCloseQuery([&] {
+    log << QStringLiteral("data entry");
+    return true;
+  });
+  boxes_.Answer(BoxResult::No);
+  Form().close();
+  ProcessEvents();
+  EXPECT_EQ(log, QStringList({"asked B", "asked A", "data entry"}));
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  EXPECT_EQ(boxes_.Asked[0].Text, QStringLiteral("End the program?"));
+  EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Confirm"));
+  EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Question);
+  EXPECT_EQ(boxes_.Asked[0].Buttons, BoxButtons::YesNo);
+  EXPECT_EQ(boxes_.Asked[0].ParentName, QStringLiteral("MainForm"));
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_EQ(OpenChildren(), QStringList({"A", "B"}));
+  EXPECT_EQ(History(), "(none)");
+}
+
+TEST_F(MainFormTest, ACloseQuestionThatRefusesStopsBeforeEndTheProgram) {
+  Form().AddCloseQuery([] { return false; });
+  Form().close();
+  EXPECT_TRUE(boxes_.Asked.empty());
+  EXPECT_TRUE(Form().isVisible());
+}
+
+TEST_F(MainFormTest, YesWritesTheHistoryAndCloses) {
+  QStringList log;
+  AddChild(QStringLiteral("A"), &log);
+  WriteFile(file("Solvarix.INP"), "OLD.DAT\r\nOLD.OUT\r\n2\r\n");
+  boxes_.Answer(BoxResult::Yes);
+  Form().close();
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(History(), "TEST.DAT\r\nCURRENT.OUT\r\n-1\r\n") << "the start dialog was never shown";
+  EXPECT_EQ(log, QStringList({"asked A"})) << "the children go with the program, without a second question";
+}
+
+TEST_F(MainFormTest, TheHistoryHoldsTheChosenNames) {
+  Form();
+  E.SelectedInputFile = "H2A.DAT";
+  E.SelectedOutputFile = "RUN.OUT";
+  boxes_.Answer(BoxResult::Yes);
+  Trigger(&Form(), QStringLiteral("FileExitItem"));
+  EXPECT_EQ(History(), "H2A.DAT\r\nRUN.OUT\r\n-1\r\n");
+}
+
+TEST_F(MainFormTest, AHistoryThatCannotBeWrittenIsSilentAndChangesNothing) {
+  fs::create_directory(file("Solvarix.INP"));
+  boxes_.Answer(BoxResult::Yes);
+  Form().close();
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box beside \"End the program?\"";
+  EXPECT_TRUE(fs::is_directory(file("Solvarix.INP")));
+  for (const auto& entry : fs::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "CURRENT.OUT" || name == "Solvarix.INP") << "left behind: " << name;
+  }
+}
+
+TEST_F(MainFormTest, AProgramFolderThatHasGoneIsReportedAndTheWindowStays) {
+  SetApplicationTitle(QStringLiteral("Solvarix"));
+  TempDir other;
+  TestHost gone(QString::fromStdString(other.file("gone")));
+  fs::create_directory(other.file("gone"));
+  E.Host = &gone;
+  TMainForm form(E, gone);
+  form.show();
+  fs::current_path(dir_.path());
+  fs::remove_all(other.file("gone"));
+  boxes_.Answer(BoxResult::Yes);
+  boxes_.Answer(BoxResult::Ok);
+  form.close();
+  ASSERT_EQ(boxes_.Asked.size(), 2u);
+  EXPECT_EQ(boxes_.Asked[1].Caption, QStringLiteral("Solvarix"));
+  EXPECT_EQ(boxes_.Asked[1].Icon, BoxIcon::Error);
+  EXPECT_TRUE(boxes_.Asked[1].Text.startsWith(QStringLiteral("I/O error"))) << boxes_.Asked[1].Text.toStdString();
+  EXPECT_TRUE(form.isVisible());
+  E.Host = &host_;
+}
+
+// A run in progress.
+
+TEST_F(MainFormTest, RunGuardMarksOneRunAtATime) {
+  TMainForm& f = Form();
+  EXPECT_FALSE(f.RunInProgress());
+  {
+    RunGuard run(f);
+    EXPECT_TRUE(run.Acquired());
+    EXPECT_TRUE(f.RunInProgress());
+    {
+      RunGuard second(f);
+      EXPECT_FALSE(second.Acquired());
+    }
+    EXPECT_TRUE(f.RunInProgress()) << "a refused guard leaves the flag alone";
+  }
+  EXPECT_FALSE(f.RunInProgress());
+}
+
+TEST_F(MainFormTest, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
+  TMainForm& f = Form();
+  E.CancelRequested = 0;
+  {
+    RunGuard run(f);
+    f.close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(E.CancelRequested, 1);
+    EXPECT_TRUE(boxes_.Asked.empty()) << "nothing is asked while the run goes on";
+    boxes_.Answer(BoxResult::Yes);
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes_.Texts(), QStringList({"End the program?"}));
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(History(), "TEST.DAT\r\nCURRENT.OUT\r\n-1\r\n");
+}
+
+TEST_F(MainFormTest, ARunThatEndsWithoutACloseLeavesTheWindowAlone) {
+  TMainForm& f = Form();
+  { RunGuard run(f); }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+// The start screen.
+
+TEST_F(MainFormTest, TheStartScreenOnTheFirstMouseMoveAndNeverAgain) {
+  host_.Seed = StartScreenSeed(true);
+  TMainForm& f = Form();
+  int shown = 0;
+  boxes_.AnswerWindow(QDialog::Accepted, [&](QDialog& screen) {
+    ++shown;
+    EXPECT_EQ(screen.windowTitle(), QStringLiteral("Start Solvarix"));
+    EXPECT_NE(dynamic_cast<TUseProgForm*>(&screen), nullptr);
+    EXPECT_EQ(screen.parentWidget(), &f);
+    EXPECT_EQ(E.StartScreenPending, 0) << "cleared before the screen shows";
+    MoveMouse(f.MdiArea->viewport());  // a move while it is shown opens no second one
+  });
+  MoveMouse(f.MdiArea->viewport());
+  EXPECT_EQ(shown, 1);
+  MoveMouse(f.MdiArea->viewport());
+  MoveMouse(&f);
+  EXPECT_EQ(boxes_.Asked.size(), 1u);
+}
+
+TEST_F(MainFormTest, TheStartScreenMayNotAppearAndIsThenNotOfferedAgain) {
+  host_.Seed = StartScreenSeed(false);
+  TMainForm& f = Form();
+  MoveMouse(&f);
+  EXPECT_EQ(E.StartScreenPending, 0);
+  host_.Seed = StartScreenSeed(true);
+  MoveMouse(f.MdiArea->viewport());
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST(StartScreenSeed, TheDrawsThatDecide) {
+  // Below 0.9 and above 0.6: shown; the seeds found say so when drawn again.
+  for (bool shows : {true, false}) {
+    std::mt19937_64 generator(StartScreenSeed(shows));
+    const double first = Uniform(generator), second = Uniform(generator);
+    EXPECT_EQ(first < 0.9 && second > 0.6, shows);
+  }
+}
+
+// File > Open.
+
+TEST_F(MainFormTest, OpenShowsItsDialogAndCancelChangesNothing) {
+  TMainForm& f = Form();
+  E.PfpFileName = "KEEP.PFP";
+  boxes_.AnswerCancel(BoxKind::OpenFile);
+  f.OpenButton->click();
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  const RecordedBox& r = boxes_.Asked[0];
+  EXPECT_EQ(r.Kind, BoxKind::OpenFile);
+  EXPECT_EQ(r.Filter, QStringLiteral("Input files (*.dat, *.sqd)|*.dat;*.sqd|Output files (*.out)|*.out|All files|*.*"));
+  EXPECT_EQ(r.FilterIndex, 1);
+  EXPECT_EQ(r.InitialDir, Path(QString()).chopped(1));
+  EXPECT_EQ(E.PfpFileName, "KEEP.PFP");
+}
+
+TEST_F(MainFormTest, OpeningAReportNamesItsPlotFilesAndTheNextDialogStartsThere) {
+  TMainForm& f = Form();
+  TempDir reports;
+  const QString report = QString::fromStdString(reports.file("RUN.2.out"));
+  WriteFile(report.toStdString(), "report\r\n");
+  boxes_.AnswerOpen(report, 2);
+  Trigger(&f, QStringLiteral("FileOpenItem"));
+  EXPECT_EQ(E.PfpFileName, "RUN.PFP");
+  EXPECT_EQ(E.TtcFileName, "RUN.TTC");
+  EXPECT_EQ(E.RacFileName, "RUN.RAC");
+  boxes_.AnswerCancel(BoxKind::OpenFile);
+  f.FileOpenItemClick();
+  ASSERT_EQ(boxes_.Asked.size(), 2u);
+  EXPECT_EQ(boxes_.Asked[1].FileName, report);
+}
+
+TEST_F(MainFormTest, OpeningAnInputFileNamesNoPlotFiles) {
+  TMainForm& f = Form();
+  E.PfpFileName = "KEEP.PFP";
+  WriteFile(file("H2A.DAT"), "1\r\n");
+  boxes_.AnswerOpen(Path(QStringLiteral("H2A.DAT")));
+  f.FileOpenItemClick();
+  EXPECT_EQ(E.PfpFileName, "KEEP.PFP");
+}
+
+TEST_F(MainFormTest, ThePlotFilesPresentDecideWhichWindowsOpen) {
+  TMainForm& f = Form();
+  TempDir reports;
+  SetReportPlotFileNames(E, QString::fromStdString(reports.file("X.OUT")));
+  EXPECT_TRUE(f.PlotWindowsToOpen(QString::fromStdString(reports.path().string())).isEmpty());
+  WriteFile(reports.file("X.PFP"), "1\r\n");
+  WriteFile(reports.file("X.TTC"), "1\r\n");
+  EXPECT_EQ(f.PlotWindowsToOpen(QString::fromStdString(reports.path().string())),
+            QList<PlotWindow>({PlotWindow::Percentage, PlotWindow::TitrationCurve}));
+  WriteFile(reports.file("X.RAC"), "1\r\n");
+  EXPECT_EQ(f.PlotWindowsToOpen(QString::fromStdString(reports.path().string())),
+            QList<PlotWindow>({PlotWindow::Percentage, PlotWindow::Residual, PlotWindow::TitrationCurve}));
+  // Only the report's folder counts, not the program's.
+  WriteFile(file("X.PFP"), "1\r\n");
+  fs::remove(reports.file("X.PFP"));
+  EXPECT_EQ(f.PlotWindowsToOpen(QString::fromStdString(reports.path().string())),
+            QList<PlotWindow>({PlotWindow::Residual, PlotWindow::TitrationCurve}));
+}
+
+TEST(ReportFileNames, ExtensionTestAndPlotFileNames) {
+  struct Case {
+    const char* name;
+    const char* ext;
+    bool report;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"RUN.OUT", ".OUT", true, "RUN"},
+      {"/data/run.out", ".out", true, "run"},
+      {"X.Y.OUT", ".OUT", true, "X"},
+      {"/a.b/RUN.OUTX", ".OUTX", true, "RUN"},  // only four characters count
+      {"RUN.OU", ".OU", false, nullptr},
+      {"RUN.DAT", ".DAT", false, nullptr},
+      {"/a.b/README", "", false, nullptr},  // a point in a folder is no extension
+      {".OUT", ".OUT", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ExtractFileExt(QString::fromLatin1(c.name)), QString::fromLatin1(c.ext));
+    EXPECT_EQ(IsReportFileName(QString::fromLatin1(c.name)), c.report);
+    if (c.base == nullptr) continue;
+    auto engine = std::make_unique<Engine>();
+    SetReportPlotFileNames(*engine, QString::fromLatin1(c.name));
+    EXPECT_EQ(engine->PfpFileName, std::string(c.base) + ".PFP");
+    EXPECT_EQ(engine->TtcFileName, std::string(c.base) + ".TTC");
+    EXPECT_EQ(engine->RacFileName, std::string(c.base) + ".RAC");
+  }
+}
+
+// Print.
+
+TEST_F(MainFormTest, PrintWithoutAChildDoesNothing) {
+  Trigger(&Form(), QStringLiteral("FilePrintItem"));
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST_F(MainFormTest, PrintTheActiveChildToAPdfFileWhereNoPrinterIsInstalled) {
+  TMainForm& f = Form();
+  StandInChild* child = AddChild(QStringLiteral("Plot"));
+  child->resize(300, 200);
+  child->setStyleSheet(QStringLiteral("background: #204080"));
+  const std::string pdf = file("window.pdf");
+  boxes_.AnswerPrint([&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+  });
+  Trigger(&f, QStringLiteral("FilePrintItem"));
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  EXPECT_EQ(boxes_.Asked[0].Kind, BoxKind::Print);
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+}
+
+TEST_F(MainFormTest, ACancelledPrintDialogPrintsNothing) {
+  AddChild(QStringLiteral("Plot"));
+  boxes_.AnswerCancel(BoxKind::Print);
+  Form().PrintActiveMDIChild();
+  EXPECT_EQ(boxes_.Asked.size(), 1u);
+}
+
+TEST(FormPrintRect, TheImageScaledFromTheScreenToThePrinter) {
+  struct Case {
+    QSize image;
+    int printerDpi, screenDpi;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {{200, 100}, 1200, 96, {0, 0, 2500, 1250}},  // 12.5 times
+      {{435, 300}, 600, 96, {0, 0, 2719, 1875}},   // 2718.75 rounds up
+      {{80, 60}, 96, 96, {0, 0, 80, 60}},
+      {{3, 1}, 300, 72, {0, 0, 13, 4}},  // 12.5 -> 13 (away from zero), 4.17 -> 4
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormPrintRect(c.image, c.printerDpi, c.screenDpi), c.expected);
+}
+
+// Help and About.
+
+TEST_F(MainFormTest, HelpShowsTheHelpFileFoundRegardlessOfCase) {
+  WriteFile(file("solvarix.Hlp"), "# Solvarix Help\n\nThe contents.\n");
+  WriteFile(file("Solvarix.hlp.bak"), "not the help file\n");
+  TMainForm& f = Form();
+  Trigger(&f, QStringLiteral("MenuHelpSOLVARIXHelp"));
+  EXPECT_TRUE(boxes_.Asked.empty());
+  auto* help = f.findChild<THelpForm*>();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->Browser->toPlainText().contains(QStringLiteral("The contents.")));
+  f.TopicClick();
+  EXPECT_EQ(f.findChildren<THelpForm*>().size(), 1) << "one help window";
+}
+
+TEST_F(MainFormTest, HelpWithoutAHelpFileSaysSo) {
+  SetApplicationTitle(QStringLiteral("Solvarix"));
+  TMainForm& f = Form();
+  boxes_.Answer(BoxResult::Ok);
+  f.TopicClick();
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  EXPECT_EQ(boxes_.Asked[0].Text, QStringLiteral("Cannot find the help file 'SOLVARIX.HLP'"));
+  EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Warning);
+}
+
+TEST_F(MainFormTest, AboutShowsANewAboutBoxModally) {
+  TMainForm& f = Form();
+  for (int showing = 0; showing < 2; ++showing) {
+    boxes_.AnswerWindow(QDialog::Accepted, [&](QDialog& box) {
+      auto* about = dynamic_cast<TAboutFrm*>(&box);
+      ASSERT_NE(about, nullptr);
+      EXPECT_EQ(about->parentWidget(), &f);
+      EXPECT_EQ(about->windowTitle(), QStringLiteral("About Solvarix"));
+    });
+    Trigger(&f, QStringLiteral("HelpAboutSVXItem"));
+  }
+  EXPECT_EQ(boxes_.Asked.size(), 2u);
+  EXPECT_TRUE(f.findChildren<TAboutFrm*>().isEmpty()) << "freed after each showing";
+}
+
+}  // namespace
+}  // namespace svx::test

@@ -1,0 +1,201 @@
+#include "WorkbenchSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPrinter>
+
+#include <random>
+#include <sstream>
+
+namespace svx::test {
+
+namespace {
+
+const char* KindName(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::Message: return "message box";
+    case BoxKind::OpenFile: return "open dialog";
+    case BoxKind::SaveFile: return "save dialog";
+    case BoxKind::Font: return "font dialog";
+    case BoxKind::Print: return "print dialog";
+    case BoxKind::PrinterSetup: return "printer set-up";
+    case BoxKind::Window: return "window";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string Describe(const RecordedBox& box) {
+  std::ostringstream s;
+  s << KindName(box.Kind) << " \"" << box.Caption.toStdString() << "\"";
+  if (!box.Text.isEmpty()) s << ": \"" << box.Text.toStdString() << "\"";
+  if (!box.WindowName.isEmpty()) s << " (" << box.WindowName.toStdString() << ")";
+  return s.str();
+}
+
+RecordingBoxes::RecordingBoxes() { Boxes::Install(this); }
+
+RecordingBoxes::~RecordingBoxes() {
+  Boxes::Install(nullptr);
+  for (const Prepared& p : answers_) ADD_FAILURE() << "a prepared answer was never used: " << KindName(p.Kind);
+}
+
+BoxAnswer RecordingBoxes::Ask(const BoxRequest& request) {
+  RecordedBox r;
+  static_cast<BoxRequest&>(r) = request;
+  r.Parent = nullptr;
+  r.Printer = nullptr;
+  r.Window = nullptr;
+  r.ParentName = request.Parent != nullptr ? request.Parent->objectName() : QString();
+  r.WindowName = request.Window != nullptr ? request.Window->objectName() : QString();
+  Asked.push_back(r);
+
+  if (answers_.empty()) {
+    ADD_FAILURE() << "unexpected " << Describe(r);
+    return {};
+  }
+  Prepared p = std::move(answers_.front());
+  answers_.pop_front();
+  if (p.Kind != request.Kind) {
+    ADD_FAILURE() << "the answer prepared is for: " << KindName(p.Kind) << "; asked: " << Describe(r);
+    return {};
+  }
+  if (p.Act) p.Act(request);
+  return p.Reply;
+}
+
+void RecordingBoxes::Answer(BoxResult result) {
+  BoxAnswer a;
+  a.Result = result;
+  answers_.push_back({BoxKind::Message, a, {}});
+}
+
+void RecordingBoxes::AnswerOpen(const QString& path, int filterIndex) {
+  BoxAnswer a;
+  a.Result = BoxResult::Ok;
+  a.FileName = path;
+  a.FilterIndex = filterIndex;
+  answers_.push_back({BoxKind::OpenFile, a, {}});
+}
+
+void RecordingBoxes::AnswerSave(const QString& path, int filterIndex) {
+  BoxAnswer a;
+  a.Result = BoxResult::Ok;
+  a.FileName = path;
+  a.FilterIndex = filterIndex;
+  answers_.push_back({BoxKind::SaveFile, a, {}});
+}
+
+void RecordingBoxes::AnswerCancel(BoxKind kind) { answers_.push_back({kind, BoxAnswer{}, {}}); }
+
+void RecordingBoxes::AnswerWindow(int modalResult, std::function<void(QDialog&)> look) {
+  BoxAnswer a;
+  a.ModalResult = modalResult;
+  a.Result = modalResult == QDialog::Accepted ? BoxResult::Ok : BoxResult::Cancel;
+  answers_.push_back({BoxKind::Window, a, [look](const BoxRequest& request) {
+                        if (look && request.Window != nullptr) look(*request.Window);
+                      }});
+}
+
+void RecordingBoxes::AnswerPrint(std::function<void(QPrinter&)> setUp) {
+  BoxAnswer a;
+  a.Result = BoxResult::Ok;
+  answers_.push_back({BoxKind::Print, a, [setUp](const BoxRequest& request) {
+                        if (setUp && request.Printer != nullptr) setUp(*request.Printer);
+                      }});
+}
+
+void RecordingBoxes::AnswerFont(const QFont& font) {
+  BoxAnswer a;
+  a.Result = BoxResult::Ok;
+  a.Font = font;
+  answers_.push_back({BoxKind::Font, a, {}});
+}
+
+QStringList RecordingBoxes::Texts() const {
+  QStringList texts;
+  for (const RecordedBox& r : Asked) {
+    if (r.Kind == BoxKind::Message) texts << r.Text;
+  }
+  return texts;
+}
+
+std::int64_t TestHost::TickCount() {
+  if (OnTickCount) OnTickCount();
+  return Ticks;
+}
+
+std::uint64_t StartScreenSeed(bool shows) {
+  for (std::uint64_t seed = 0;; ++seed) {
+    std::mt19937_64 generator(seed);
+    const double first = Uniform(generator);
+    const double second = Uniform(generator);
+    if ((first < 0.9 && second > 0.6) == shows) return seed;
+  }
+}
+
+FrameTest::FrameTest()
+    : engine_(std::make_unique<Engine>()), E(*engine_), host_(QString::fromStdString(dir_.path().string())) {
+  E.Host = &host_;
+  oldCwd_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+}
+
+FrameTest::~FrameTest() {
+  MainForm = nullptr;
+  form_.reset();
+  std::error_code ec;
+  std::filesystem::current_path(oldCwd_, ec);
+}
+
+TMainForm& FrameTest::Form() {
+  if (!form_) {
+    form_ = std::make_unique<TMainForm>(E, host_);
+    MainForm = form_.get();
+    form_->show();
+  }
+  return *form_;
+}
+
+QString FrameTest::Path(const QString& name) const { return QString::fromStdString(dir_.file(name.toStdString())); }
+
+QAction* FindAction(const QObject* root, const QString& name) {
+  auto* action = root->findChild<QAction*>(name);
+  if (action == nullptr) ADD_FAILURE() << "no action " << name.toStdString();
+  return action;
+}
+
+QMenu* FindMenu(const QObject* root, const QString& name) {
+  auto* menu = root->findChild<QMenu*>(name);
+  if (menu == nullptr) ADD_FAILURE() << "no menu " << name.toStdString();
+  return menu;
+}
+
+void Trigger(const QObject* root, const QString& name) {
+  if (QAction* action = FindAction(root, name)) action->trigger();
+}
+
+QStringList MenuBarNames(const QMenuBar* bar) {
+  QStringList names;
+  for (QAction* a : bar->actions()) names << (a->menu() != nullptr ? a->menu()->objectName() : a->objectName());
+  return names;
+}
+
+QStringList MenuItemNames(const QMenu* menu) {
+  QStringList names;
+  for (QAction* a : menu->actions()) names << a->objectName();
+  return names;
+}
+
+void MoveMouse(QWidget* over, const QPoint& at) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), over->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(over, &move);
+}
+
+}  // namespace svx::test

@@ -1,0 +1,231 @@
+// The main window `TMainForm`: an MDI frame with the main menu, the tool bar,
+// the status bar, its commands, its creation defaults and its close sequence.
+//
+// MDI children (editor and plot windows) are added with AddMdiChild. A child
+// that asks before it closes, or that brings menus of its own, also derives
+// from TMdiChild: while it is the active child its File menu takes the place
+// of the main File menu and its further menus stand before the main window's
+// other menus.
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include "Model.h"
+
+class QAbstractButton;
+class QAction;
+class QActionGroup;
+class QFrame;
+class QImage;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPrinter;
+
+namespace svx {
+
+class QtHost;
+class THelpForm;
+
+// What the main window asks of an MDI child beyond being a widget.
+class TMdiChild {
+ public:
+  virtual ~TMdiChild() = default;
+
+  // OnCloseQuery: false keeps the window open. Asked before the child closes,
+  // and by the main window's close sequence before anything closes.
+  virtual bool FormCloseQuery() { return true; }
+
+  // Menus merged into the main menu while this child is active: the File menu
+  // replaces the main File menu (nullptr: the main one stays), the others
+  // stand after it and before the main window's other menus.
+  virtual QMenu* MergedFileMenu() { return nullptr; }
+  virtual QList<QMenu*> MergedMenus() { return {}; }
+};
+
+// The tool bar: a panel whose own click (beside its buttons) is a command.
+class TSpeedBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TSpeedBar(QWidget* parent = nullptr);
+  std::function<void()> OnClick;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A hint as the forms write it, "short|long": the short part is the tool
+// tip, the long part the status bar's hint text (both the whole text when it
+// has no "|").
+void SetHint(QAction* action, const QString& hint);
+void SetHint(QWidget* widget, const QString& hint);
+
+// The plot windows that File > Open of a report opens.
+enum class PlotWindow { Percentage, Residual, TitrationCurve };
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  TMainForm(Engine& E, QtHost& host, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  Engine& Eng() { return E; }
+  QtHost& Host() { return host_; }
+
+  // State shared with the editor and the run command.
+  bool OpeningRunResults = false;
+  QString LastEditorFileName;
+  QString LastRunInputName;
+
+  // Controls.
+  QMenuBar* MainMenu;
+  QMenu *MenuFile, *MenuTools, *MenuMethod, *MenuCompute, *MenuWindow, *MenuHelp;
+  QAction *FileNewItem, *FileOpenItem, *MenuSaveasImage, *MenuLoadImage, *CloseAll, *FilePrintItem, *N1,
+      *FileExitItem;
+  QAction* InteractDataInput;
+  QAction *MethodGradientItem, *MethodSimplexItem, *MethodMonteCarloItem;
+  QAction *ComputeSingleStepItem, *MenuFitting;
+  QAction* MenuCancel;
+  QAction *WindowTileItem, *WindowCascadeItem, *WindowArrangeiconsItem;
+  QAction *MenuHelpSOLVARIXHelp, *N2, *HelpAboutSVXItem;
+  QFrame* Bevel1;
+  TSpeedBar* SpeedBar;
+  QAbstractButton *OpenButton, *SingleStepButton, *OptimizeButton, *SpeedButton2, *SpeedButton3;
+  QMdiArea* MdiArea;
+
+  // The status bar: panel 0 (120 pixels), 1 (60, centred) and 2 (the rest);
+  // a hint replaces the panels while it is shown.
+  QStatusBar* StatusBar() const;
+  QLabel* Panel(int index) const;
+  void SetPanelText(int index, const QString& text);
+  QString PanelText(int index) const;
+
+  // MDI children. AddMdiChild shows the form in a new child window that frees
+  // itself (and the form) when it closes.
+  QMdiSubWindow* AddMdiChild(QWidget* form);
+  // The class library's order: index 0 is the top (active) child.
+  QList<QWidget*> MDIChildren() const;
+  int MDIChildCount() const;
+  QWidget* ActiveMDIChild() const;
+
+  // A question of the close sequence, asked after the MDI children and before
+  // "End the program?"; false stops the close.
+  void AddCloseQuery(std::function<bool()> query);
+
+  // A run in progress (RunGuard): while set no run may start, and a close
+  // cancels the run and happens once it has ended.
+  bool RunInProgress() const { return runInProgress_; }
+
+  // Commands.
+  void FileNewItemClick();
+  void FileOpenItemClick();
+  void SBFileOpenClick();
+  void MenuSaveasImageClick();
+  void MenuLoadImageClick();
+  void CloseAllClick();
+  void PrintActiveMDIChild();
+  void FileExitItemClick();
+  void InteractDataInputClick();
+  void MethodGradientItemClick();
+  void MethodSimplexItemClick();
+  void MethodMonteCarloItemClick();
+  void ComputeSingleStepItemClick();
+  void MenuFittingClick();
+  void MenuCancelClick();
+  void SBSingleStepClick();
+  void WindowTileItemClick();
+  void WindowCascadeItemClick();
+  void WindowArrangeiconsItemClick();
+  void SBPrevioChild();
+  void SBNextChild();
+  void TopicClick();
+  void HelpAboutSVXItemClick();
+
+  // Window events.
+  void FormMouseMove();
+  bool FormCloseQuery();
+  void FormClose();
+  void SaveHistory();
+
+  // File > Open's hand-over points: the editor that opens the chosen file
+  // (false: it could not, and the command ends), and the plot windows.
+  bool OpenInNewEditor(const QString& fileName);
+  void OpenPlotWindow(PlotWindow kind);
+  // The plot windows that the report's plot files allow, in the order tested.
+  QList<PlotWindow> PlotWindowsToOpen(const QString& reportFolder);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class RunGuard;
+
+  void BuildMenus();
+  void BuildSpeedBar(QWidget* central);
+  void BuildStatusBar();
+  void FormCreate();
+  void MergeMenus();
+  void FillWindowMenu();
+  int StartDialogMethodIndex() const;
+  void RunEnded();
+
+  Engine& E;
+  QtHost& host_;
+  QActionGroup* methodGroup_;
+  QList<QAction*> windowListItems_;
+  QLabel* panels_[3];
+  QString openDialogFileName_;
+  THelpForm* helpForm_ = nullptr;
+  std::vector<std::function<bool()>> closeQueries_;
+  bool runInProgress_ = false;
+  bool closePending_ = false;
+};
+
+// The main window of the program (nullptr before it is created and after it
+// has gone).
+extern TMainForm* MainForm;
+
+// Marks a run in progress for as long as it lives. Acquired() is false when
+// another run was in progress already; such a guard changes nothing.
+class RunGuard {
+ public:
+  explicit RunGuard(TMainForm& form);
+  ~RunGuard();
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+  bool Acquired() const { return acquired_; }
+
+ private:
+  TMainForm& form_;
+  bool acquired_;
+};
+
+// "CURRENT.OUT" of the program's folder: when no file of that name exists,
+// it is created with the line "Start output!". False only when there was none
+// and it could not be created; an existing file is never changed.
+bool EnsureCurrentOut(const QString& folder);
+
+// The class library's file-name extension: from the last "." of the name
+// without its folder, with the point; empty when there is none.
+QString ExtractFileExt(const QString& fileName);
+// A report: the extension, upper-cased and cut to four characters, is ".OUT".
+bool IsReportFileName(const QString& fileName);
+// The plot files of a report: its name without folder up to its first "."
+// (the whole name when it has none) with ".PFP", ".TTC" and ".RAC".
+void SetReportPlotFileNames(Engine& E, const QString& reportFileName);
+
+// The form's image as the class library prints it: at the page's origin,
+// scaled from the screen's resolution to the printer's.
+QRect FormPrintRect(const QSize& imageSize, int printerDpi, int screenDpi);
+void PrintFormImage(const QImage& image, int screenDpi, QPrinter& printer);
+
+}  // namespace svx
