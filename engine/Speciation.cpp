@@ -228,10 +228,10 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
   MassBalanceTotals(E, tw);
   ReactantSet set;
   FindReactantSet(E, tw, set);
-  FloorAbsentReactants(tw, set);
 
   // Nothing to solve: no reagent at the point, or a model without reactants.
   // Nothing is in solution, and the analytic start would divide by an empty sum.
+  // The logarithms are kept, so that a later start from them stays finite.
   if (set.Count == 0) {
     if (MakesAnalyticStart(E)) {
       for (int j = 1; j <= tw.n; ++j) WriteZeroTotalLine(E, tw, j);
@@ -239,6 +239,7 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
     for (int s = 1; s <= m; ++s) tw.C[s] = 0;
     return;
   }
+  FloorAbsentReactants(tw, set);
 
   bool fromSearch = true;
   if (E.CalcMode <= 1) {

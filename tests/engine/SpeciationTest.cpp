@@ -621,14 +621,13 @@ TEST_F(SpeciationTest, PointWithoutAnyReagentHoldsNothing) {
   for (int s = 1; s <= 3; ++s) E.SpeciesConc[s] = 1;
   CALC(E);
   for (int s = 1; s <= 3; ++s) EXPECT_EQ(E.SpeciesConc[s], 0.0L) << s;
-  // Both reactants are absent: their logarithms stay finite, at the floor.
-  EXPECT_EQ(E.LnFreeConc[1], LnFreeConcFloor());
-  EXPECT_EQ(E.LnFreeConc[2], LnFreeConcFloor());
+  EXPECT_EQ(E.LnFreeConc[1], -7.0L);
+  EXPECT_EQ(E.LnFreeConc[2], -8.0L);
   EXPECT_EQ(E.ReactantTotal[1], 0.0L);
   // A gradient run has no analytic start and so no zero-total lines.
   E.CalcMode = 1;
   CALC(E);
-  EXPECT_EQ(E.LnFreeConc[1], LnFreeConcFloor());
+  EXPECT_EQ(E.LnFreeConc[1], -7.0L);
   // The next point starts finite again.
   E.CalcMode = 2;
   E.ReuseFreeConc = -1;
