@@ -361,10 +361,10 @@ TEST_F(ProtonationTest, FaultFromBeforeTheCallIsNotSwallowed) {
   }
 }
 
-// Totals that no concentrations balance although every reactant has a
-// negative coefficient, and a point where Newton's undamped step runs away
-// from both starts: the note, once, and the simplex fall-back's result; no fault
-// leaves the call.
+// Totals that no concentrations balance, though the negative proton total has
+// a species to go to (M(OH), which would need more M than there is), and a
+// point where Newton's undamped step runs away from both starts: the note,
+// once, and the simplex fall-back's result; no fault leaves the call.
 TEST_F(SpeciationTest, BothStartsFailingEndInTheNoteAndTheFallBack) {
   struct Case {
     const char* name;
