@@ -28,6 +28,9 @@ ProgramLauncher* installed = nullptr;
 }  // namespace
 
 QImage FormImage(QWidget& form) {
+  // A minimised child shows no client area, and grabbing its hidden form
+  // would squeeze it through the minimised window's layout.
+  if (!form.isVisible()) return {};
   // Three colour components whatever the form shows: a grey window is no
   // grey-scale picture.
   return form.grab().toImage().convertToFormat(QImage::Format_RGB888);

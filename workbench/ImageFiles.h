@@ -14,7 +14,7 @@ namespace svx {
 inline const QString kViewerProgramName = QStringLiteral("Fotoview");
 
 // The class library's form image: the form's client area as it is drawn, in
-// RGB colour.
+// RGB colour; empty while the form is hidden (its child window minimised).
 QImage FormImage(QWidget& form);
 
 // Writes `picture` as a baseline colour JPEG of quality 80, whole or not at

@@ -301,6 +301,21 @@ TEST_F(PicturesTest, AFailedSaveShowsTheDefaultErrorBoxNamingTheFile) {
   EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
+TEST_F(PicturesTest, AMinimisedChildShowsNothingToSaveAndTheErrorBoxSaysSo) {
+  auto* child = new QWidget;
+  QMdiSubWindow* sub = Form().AddMdiChild(child);
+  sub->resize(300, 200);
+  sub->showMinimized();
+  ASSERT_EQ(Form().ActiveMDIChild(), child);
+  const QString path = Path(QStringLiteral("minimised.JPG"));
+  boxes_.AnswerSave(path);
+  boxes_.Answer(BoxResult::Ok);
+  Form().MenuSaveasImageClick();
+  ASSERT_EQ(boxes_.Texts().size(), 1);
+  EXPECT_TRUE(boxes_.Texts()[0].startsWith(QStringLiteral("Cannot create file '") + path + "' (")) << boxes_.Texts()[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 TEST(SaveJpegPicture, AWriterFailureKeepsTheOldFileAndNamesTheFile) {
   TempDir dir;
   const QString path = QString::fromStdString(dir.file("keep.JPG"));
