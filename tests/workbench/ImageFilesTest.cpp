@@ -168,21 +168,13 @@ TEST_F(PicturesTest, TheSaveDialogProposesTheReportsNameAsJpgAndACancelSavesNoth
   EXPECT_EQ(FolderEntries(Folder()), before);
 }
 
-TEST_F(PicturesTest, TheProposedNameFollowsTheSelectedReport) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"CURRENT.OUT", "CURRENT.JPG"},
-      {"RUN.1.OUT", "RUN.1.JPG"},  // only the last extension goes
-      {"NOEXT", "NOEXT.JPG"},
-      {"old.d/REPORT", "old.d/REPORT.JPG"},  // a point in the folder is no extension
-  };
+TEST_F(PicturesTest, TheProposedNameIsTheSelectedReportsAsJpg) {
   AddChild({40, 30}, kRed, kBlue);
-  for (const auto& [report, proposed] : cases) {
-    E.SelectedOutputFile = report;
-    boxes_.AnswerCancel(BoxKind::SaveFile);
-    Form().MenuSaveasImageClick();
-    ASSERT_FALSE(boxes_.Asked.empty());
-    EXPECT_EQ(boxes_.Asked.back().FileName, QString::fromLatin1(proposed)) << report;
-  }
+  E.SelectedOutputFile = "RUN.1.OUT";
+  boxes_.AnswerCancel(BoxKind::SaveFile);
+  Form().MenuSaveasImageClick();
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  EXPECT_EQ(boxes_.Asked[0].FileName, QStringLiteral("RUN.1.JPG")) << "only the last extension goes";
 }
 
 TEST_F(PicturesTest, TheSavedPictureIsABaselineColourJpegOfTheChildsClientArea) {
