@@ -120,6 +120,12 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
   return false;
 }
 
+// "U+03B1" for the character's code point.
+QString CodePoint(const QString& character) {
+  const uint code = character.isEmpty() ? 0 : character.toUcs4().value(0);
+  return QStringLiteral("U+%1").arg(code, 4, 16, QLatin1Char('0')).toUpper();
+}
+
 bool SameFile(const QString& a, const QString& b) {
   std::error_code ec;
   return std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), ec);
@@ -414,7 +420,9 @@ QString TEditForm::FullPath(const QString& name) const {
 void TEditForm::SetFileName(const QString& name) {
   FileName = name;
   QString caption = BareName(name);
-  if (IsReportFileName(name) && owner_.OpeningRunResults) caption += QStringLiteral("  for  ") + owner_.LastRunInputName;
+  if (IsReportFileName(name) && owner_.OpeningRunResults) {
+    caption += QStringLiteral("  for  ") + owner_.LastRunInputName;
+  }
   setWindowTitle(caption);
 }
 
@@ -513,15 +521,11 @@ bool TEditForm::WriteTextFile() {
   const std::optional<QByteArray> bytes = EncodeText(text, encoding_, &unwritable);
   QString error;
   if (!bytes) {
-    error = QStringLiteral("Cannot save file \"%1\": the character \"%2\" (U+%3) cannot be written in its character set "
-                           "(%4)")
-                .arg(FileName, unwritable,
-                     QString::number(unwritable.isEmpty() ? 0 : unwritable.toUcs4().value(0), 16)
-                         .toUpper()
-                         .rightJustified(4, QLatin1Char('0')),
-                     CharsetName(encoding_));
-  } else if (!WriteWholeFile(FullPath(FileName), *bytes, &error)) {
-    error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, error);
+    error = QStringLiteral("Cannot save file \"%1\": the character \"%2\" (%3) cannot be written in its "
+                           "character set (%4)")
+                .arg(FileName, unwritable, CodePoint(unwritable), CharsetName(encoding_));
+  } else if (QString reason; !WriteWholeFile(FullPath(FileName), *bytes, &reason)) {
+    error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, reason);
   }
   if (!error.isEmpty()) {
     ShowException(EInOutError(0, error.toLocal8Bit().toStdString()));

@@ -365,7 +365,8 @@ TEST_F(EditorTest, ACharacterThe8BitSetCannotHoldIsNamedAndNothingIsWritten) {
   ASSERT_EQ(boxes_.Asked.size(), 1u);
   EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Solvarix"));
   EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Error);
-  EXPECT_TRUE(boxes_.Asked[0].Text.contains(QString::fromUtf8("\"\u03b1\" (U+03B1)"))) << boxes_.Asked[0].Text.toStdString();
+  EXPECT_TRUE(boxes_.Asked[0].Text.contains(QString::fromUtf8("\"\u03b1\" (U+03B1)")))
+      << boxes_.Asked[0].Text.toStdString();
   EXPECT_EQ(ReadFile(file("OLD.DAT")), "k\xe8\r\n");
   EXPECT_TRUE(Modified(editor));
   EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
@@ -656,8 +657,8 @@ TEST_F(EditorTest, AFailedSaveShowsTheErrorAndLosesNothing) {
   ASSERT_EQ(boxes_.Asked.size(), 1u);
   EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Solvarix"));
   EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Error);
-  EXPECT_TRUE(boxes_.Asked[0].Text.startsWith(QStringLiteral("Cannot create file \"") + Path(QStringLiteral("gone/RUN.DAT"))))
-      << boxes_.Asked[0].Text.toStdString();
+  const QString failed = QStringLiteral("Cannot create file \"") + Path(QStringLiteral("gone/RUN.DAT")) + "\". ";
+  EXPECT_TRUE(boxes_.Asked[0].Text.startsWith(failed)) << boxes_.Asked[0].Text.toStdString();
   EXPECT_EQ(Text(editor), QStringLiteral("01\n"));
   EXPECT_TRUE(Modified(editor));
   EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
@@ -698,7 +699,8 @@ TEST_F(EditorTest, CloseAsksWhenModifiedAndYesNoCancelDoWhatTheySay) {
     boxes_.Answer(c.answer);
     editor->FileCloseItemClick();
     ProcessEvents();
-    EXPECT_EQ(boxes_.Texts(), QStringList({QStringLiteral("Save changes to ") + Path(QStringLiteral("RUN.DAT")) + "?"}));
+    const QString question = QStringLiteral("Save changes to ") + Path(QStringLiteral("RUN.DAT")) + "?";
+    EXPECT_EQ(boxes_.Texts(), QStringList({question}));
     EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Confirm"));
     EXPECT_EQ(boxes_.Asked[0].Buttons, BoxButtons::YesNoCancel);
     EXPECT_EQ(alive.isNull(), c.closes);
@@ -804,7 +806,9 @@ TEST_F(EditorTest, PrintGivesTheFileNameAsTheDocumentsTitle) {
   EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
   // The title: a string of UTF-16 bytes after a byte-order mark.
   std::string title = "/Title (\xfe\xff";
-  for (QChar c : Path(QStringLiteral("RUN.OUT"))) title += {static_cast<char>(c.unicode() >> 8), static_cast<char>(c.unicode())};
+  for (QChar c : Path(QStringLiteral("RUN.OUT"))) {
+    title += {static_cast<char>(c.unicode() >> 8), static_cast<char>(c.unicode())};
+  }
   EXPECT_NE(bytes.find(title + ")"), std::string::npos);
 
   boxes_.AnswerCancel(BoxKind::Print);
