@@ -334,16 +334,11 @@ void TEditForm::BuildMenus() {
     m->setObjectName(QString::fromLatin1(name));
     return m;
   };
-  auto item = [this](QMenu* m, const char* name, const char* caption, void (TEditForm::*handler)(),
-                     const QKeySequence& shortcut = {}) {
+  // Save and Save As answer whether they wrote; the menu does not ask.
+  auto item = [this]<class Result>(QMenu* m, const char* name, const char* caption, Result (TEditForm::*handler)(),
+                                   const QKeySequence& shortcut = {}) {
     QAction* a = NewAction(this, m, name, caption);
     a->setShortcut(shortcut);
-    connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-    return a;
-  };
-  // Save and Save As answer whether they wrote; the menu does not ask.
-  auto saveItem = [this](QMenu* m, const char* name, const char* caption, bool (TEditForm::*handler)()) {
-    QAction* a = NewAction(this, m, name, caption);
     connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return a;
   };
@@ -353,8 +348,8 @@ void TEditForm::BuildMenus() {
   FileOpenItem = item(FileItem, "FileOpenItem", "&Open...", &TEditForm::FileOpenItemClick);
   FileCloseItem = item(FileItem, "FileCloseItem", "&Close", &TEditForm::FileCloseItemClick);
   CloseAll = item(FileItem, "CloseAll", "C&lose All", &TEditForm::CloseAllClick);
-  FileSaveItem = saveItem(FileItem, "FileSaveItem", "&Save", &TEditForm::FileSaveItemClick);
-  FileSaveasItem = saveItem(FileItem, "FileSaveasItem", "Save &as...", &TEditForm::FileSaveasItemClick);
+  FileSaveItem = item(FileItem, "FileSaveItem", "&Save", &TEditForm::FileSaveItemClick);
+  FileSaveasItem = item(FileItem, "FileSaveasItem", "Save &as...", &TEditForm::FileSaveasItemClick);
   FilePrintItem = item(FileItem, "FilePrintItem", "&Print", &TEditForm::FilePrintItemClick);
   SetHint(FilePrintItem, QStringLiteral("Print current file"));
   FilePrintersetupItem = item(FileItem, "FilePrintersetupItem", "Prin&ter setup...",
@@ -411,6 +406,7 @@ void TEditForm::FormCreate() {
   // for as long as the program runs.
   SetFileName(QString::fromLatin1(kUntitled));
   EditorSelectionChange();
+  ShowModifiedFlag();
 }
 
 QString TEditForm::FullPath(const QString& name) const {

@@ -998,6 +998,9 @@ TEST_F(EditorTest, ThePanelsShowTheWindowThatBecomesActive) {
   f.MdiArea->setActiveSubWindow(f.MdiArea->subWindowList().front());
   EXPECT_EQ(Panel(0), QStringLiteral("Line:   2   Col:   3"));
   EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+  f.FileNewItemClick();
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   1   Col:   1"));
+  EXPECT_EQ(Panel(1), QString()) << "the new window is not modified";
 }
 
 // The Character menu.
