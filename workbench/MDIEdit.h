@@ -4,6 +4,9 @@
 // the caption of a report that a run has just produced, and copies a report's
 // plot files when the report is saved under a new name.
 //
+// A window is made and filled as `(new TEditForm(*MainForm))->OpenFile(name)`;
+// it frees itself when it closes.
+//
 // Files keep their bytes: valid UTF-8 is read and written as UTF-8, anything
 // else as an 8-bit text, byte for byte; lines are written with CR LF.
 #pragma once
