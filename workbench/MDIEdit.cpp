@@ -306,6 +306,9 @@ TEditForm::TEditForm(TMainForm& owner) : owner_(owner) {
   connect(Editor->document(), &QTextDocument::modificationChanged, this, &TEditForm::RichEditChange);
   connect(Editor, &QTextEdit::cursorPositionChanged, this, &TEditForm::EditorSelectionChange);
   connect(Editor, &QTextEdit::selectionChanged, this, &TEditForm::EditorSelectionChange);
+  // The shortcut of Delete works as soon as there is a selection, not only
+  // after the menu was opened.
+  connect(Editor, &QTextEdit::selectionChanged, this, &TEditForm::EditItemClick);
   connect(Editor, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
 

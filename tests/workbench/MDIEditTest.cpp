@@ -853,6 +853,14 @@ TEST_F(EditorTest, EditMenuEnablingFollowsTheSelectionAndTheClipboard) {
       EXPECT_TRUE(editor->PopupFindItem->isEnabled());
     }
   }
+  // A selection made after the menu closed enables Delete for its shortcut.
+  Select(editor, 0, 0);
+  emit editor->EditItem->aboutToShow();
+  EXPECT_FALSE(editor->EditDeleteItem->isEnabled());
+  Select(editor, 0, 2);
+  EXPECT_TRUE(editor->EditDeleteItem->isEnabled());
+  editor->EditDeleteItem->activate(QAction::Trigger);
+  EXPECT_EQ(Text(editor), QStringLiteral("c def\n"));
 }
 
 TEST_F(EditorTest, EditCommandsActOnTheSelection) {
