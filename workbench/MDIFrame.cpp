@@ -37,6 +37,7 @@
 #include "Boxes.h"
 #include "HelpView.h"
 #include "ImageFiles.h"
+#include "MDIEdit.h"
 #include "Pictures.h"
 #include "ProgUse.h"
 #include "QtHost.h"
@@ -405,8 +406,7 @@ void TMainForm::FillWindowMenu() {
   }
 }
 
-// The editor comes with its own work; it creates the window here.
-void TMainForm::FileNewItemClick() {}
+void TMainForm::FileNewItemClick() { new TEditForm(*this); }
 
 void TMainForm::FileOpenItemClick() {
   FileDialogSpec spec;
@@ -422,9 +422,8 @@ void TMainForm::FileOpenItemClick() {
   for (PlotWindow kind : PlotWindowsToOpen(QFileInfo(answer.FileName).absolutePath())) OpenPlotWindow(kind);
 }
 
-// The editor opens the file in a new window here and answers whether it could
-// (it shows its own message when not). Until it exists nothing opens.
-bool TMainForm::OpenInNewEditor(const QString& /*fileName*/) { return true; }
+// A window that cannot open the file has shown its message and stays empty.
+bool TMainForm::OpenInNewEditor(const QString& fileName) { return (new TEditForm(*this))->OpenFile(fileName); }
 
 // The plot windows create themselves here and draw at once.
 void TMainForm::OpenPlotWindow(PlotWindow /*kind*/) {}
