@@ -35,6 +35,7 @@
 #include "AboutSV.h"
 #include "Application.h"
 #include "Boxes.h"
+#include "ExpPlan.h"
 #include "HelpView.h"
 #include "Pictures.h"
 #include "ProgUse.h"
@@ -471,8 +472,12 @@ void TMainForm::PrintActiveMDIChild() {
 
 void TMainForm::FileExitItemClick() { close(); }
 
-// The data-entry window comes with its own work; it is shown here.
-void TMainForm::InteractDataInputClick() {}
+void TMainForm::InteractDataInputClick() {
+  if (PlanForm == nullptr) return;
+  PlanForm->show();
+  PlanForm->raise();
+  PlanForm->activateWindow();
+}
 
 void TMainForm::MethodGradientItemClick() { MethodGradientItem->setChecked(true); }
 void TMainForm::MethodSimplexItemClick() { MethodSimplexItem->setChecked(true); }

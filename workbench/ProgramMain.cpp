@@ -8,11 +8,14 @@
 
 #include "Application.h"
 #include "Boxes.h"
+#include "ExpPlan.h"
 #include "MDIFrame.h"
 #include "Model.h"
+#include "NewReactant.h"
 #include "Pictures.h"
 #include "ProgUse.h"
 #include "QtHost.h"
+#include "RemoveReactant.h"
 #include "Splash.h"
 
 namespace svx {
@@ -48,16 +51,29 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
   auto mainForm = std::make_unique<TMainForm>(E, host);
   MainForm = mainForm.get();
   MainForm->show();
+  auto planForm = std::make_unique<TPlanForm>(E, MainForm);
+  PlanForm = planForm.get();
+  AddPlanCloseQuery(*MainForm);
   auto useProgForm = std::make_unique<TUseProgForm>(MainForm);
   UseProgForm = useProgForm.get();
+  auto newReactant = std::make_unique<TFormNewReactant>(E, PlanForm);
+  FormNewReactant = newReactant.get();
+  auto removeReactant = std::make_unique<TFormRemoveReactant>(E, PlanForm);
+  FormRemoveReactant = removeReactant.get();
 
   splash->hide();
   splash.reset();
 
   const int code = QApplication::exec();
 
+  FormRemoveReactant = nullptr;
+  removeReactant.reset();
+  FormNewReactant = nullptr;
+  newReactant.reset();
   UseProgForm = nullptr;
   useProgForm.reset();
+  PlanForm = nullptr;
+  planForm.reset();
   MainForm = nullptr;
   mainForm.reset();
   return code;
