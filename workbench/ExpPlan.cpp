@@ -158,6 +158,10 @@ TPlanForm::TPlanForm(Engine& engine, QWidget* parent) : QMainWindow(parent, Qt::
   BuildBatchPage();
 
   // FormCreate: empty grids; no reactant exists until the user adds one.
+  // The type list is filled already, so that "Test Data" finds its item
+  // before the window was ever shown.
+  FormShow();
+  LabelNMR->setVisible(false);
   QuietTest = false;
   CurveShown = false;
   ResetDataGrid(0);
