@@ -1,11 +1,14 @@
 #include "NumText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
+
+#include "Errors.h"
 
 namespace svx {
 
@@ -54,6 +57,77 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+
+// The screen forms' rounding: `dec` (18 digits) cut to the digits down to the
+// power 10^last, the first digit cut off deciding, halves away from zero. A
+// value that rounds to nothing gives the digits "0".
+Decimal RoundAt(Decimal dec, int last) {
+  const int keep = dec.exponent - last + 1;
+  if (keep <= 0) {
+    // Only a first digit of 5 or more at the power just below reaches 10^last.
+    if (keep == 0 && dec.digits[0] >= '5') return Decimal{"1", last};
+    return Decimal{"0", last};
+  }
+  if (keep >= static_cast<int>(dec.digits.size())) return dec;
+  const bool up = dec.digits[static_cast<std::size_t>(keep)] >= '5';
+  dec.digits.resize(static_cast<std::size_t>(keep));
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && dec.digits[static_cast<std::size_t>(i)] == '9') dec.digits[static_cast<std::size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++dec.digits[static_cast<std::size_t>(i)];
+    } else {
+      dec.digits.insert(dec.digits.begin(), '1');
+      dec.digits.pop_back();
+      ++dec.exponent;
+    }
+  }
+  return dec;
+}
+
+// |x| (finite) as 18 significant digits; 0 gives the digits "0".
+Decimal ScreenDecimal(extended x) {
+  if (x == 0) return Decimal{"0", 0};
+  return ToDecimal(x, kMaxDigits);
+}
+
+bool AllZero(const std::string& digits) {
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
+}
+
+std::string ScreenSpecial(extended x) {
+  if (std::isnan(x)) return "NAN";
+  return std::signbit(x) ? "-INF" : "INF";
+}
+
+// "d.dddE+xxx": the mantissa of `dec` with `p` digits and at least `expDigits`
+// exponent digits.
+std::string ExponentBody(const Decimal& dec, int p, int expDigits, char sep) {
+  std::string s(1, dec.digits[0]);
+  if (p > 1) {
+    s.push_back(sep);
+    for (int i = 1; i < p; ++i) {
+      s.push_back(i < static_cast<int>(dec.digits.size()) ? dec.digits[static_cast<std::size_t>(i)] : '0');
+    }
+  }
+  s.push_back('E');
+  s.push_back(dec.exponent < 0 ? '-' : '+');
+  std::string e = std::to_string(std::abs(dec.exponent));
+  if (static_cast<int>(e.size()) < expDigits) e.insert(0, static_cast<std::size_t>(expDigits) - e.size(), '0');
+  return s + e;
+}
+
+// The value rounded to p significant digits, ready for ExponentBody.
+Decimal SignificantDigits(extended a, int p) {
+  const Decimal dec = ScreenDecimal(a);
+  if (a == 0) return Decimal{std::string(static_cast<std::size_t>(p), '0'), 0};
+  return RoundAt(dec, dec.exponent - p + 1);
+}
+
+[[noreturn]] void BadFormat(const std::string& pattern) {
+  throw EConvertError("Format '" + pattern + "' invalid or incompatible with argument");
 }
 
 }  // namespace
@@ -163,6 +237,90 @@ std::string FormatFloatExponent(extended x, char sep) {
   std::snprintf(exp, sizeof exp, "%02d", std::abs(dec.exponent));
   s.append(exp);
   return s;
+}
+
+std::string FormatFixed(extended x, int w, int d, char sep) {
+  if (d < 0) d = 0;
+  if (!std::isfinite(x)) return PadLeft(ScreenSpecial(x), w);
+  const Decimal dec = RoundAt(ScreenDecimal(std::fabs(x)), -d);
+  // Digit of the power 10^k.
+  auto digit = [&](int k) {
+    const int i = dec.exponent - k;
+    return (i >= 0 && i < static_cast<int>(dec.digits.size())) ? dec.digits[static_cast<std::size_t>(i)] : '0';
+  };
+  std::string body;
+  if (std::signbit(x) && !AllZero(dec.digits)) body.push_back('-');
+  for (int k = std::max(dec.exponent, 0); k >= 0; --k) body.push_back(digit(k));
+  if (d > 0) {
+    body.push_back(sep);
+    for (int k = -1; k >= -d; --k) body.push_back(digit(k));
+  }
+  return PadLeft(body, w);
+}
+
+std::string FormatScientific(extended x, int w, int p, char sep) {
+  p = std::clamp(p, 1, kMaxDigits);
+  if (!std::isfinite(x)) return PadLeft(ScreenSpecial(x), w);
+  const std::string sign = std::signbit(x) && x != 0 ? "-" : "";
+  return PadLeft(sign + ExponentBody(SignificantDigits(std::fabs(x), p), p, 3, sep), w);
+}
+
+std::string FormatInteger(long long n, int w) { return IntText(n, w); }
+
+std::string FloatToStrExponent(extended x, int precision, int digits, char sep) {
+  precision = std::clamp(precision, 1, kMaxDigits);
+  if (!std::isfinite(x)) return ScreenSpecial(x);
+  const std::string sign = x < 0 ? "-" : "";
+  return sign + ExponentBody(SignificantDigits(std::fabs(x), precision), precision, digits, sep);
+}
+
+std::string Format(const std::string& pattern, std::initializer_list<FormatArg> args, char sep) {
+  std::string out;
+  auto next = args.begin();
+  const std::size_t n = pattern.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pattern[i] != '%') {
+      out.push_back(pattern[i]);
+      continue;
+    }
+    if (++i < n && pattern[i] == '%') {
+      out.push_back('%');
+      continue;
+    }
+    auto number = [&](int& value) {
+      bool any = false;
+      for (value = 0; i < n && IsDigit(pattern[i]); ++i, any = true) value = value * 10 + (pattern[i] - '0');
+      return any;
+    };
+    int width = 0, precision = -1;
+    number(width);
+    if (i < n && pattern[i] == '.') {
+      ++i;
+      if (!number(precision)) precision = 0;
+    }
+    if (i >= n || next == args.end()) BadFormat(pattern);
+    const FormatArg& arg = *next++;
+    switch (pattern[i]) {
+      case 'd':
+      case 'D':
+        if (!arg.IsInteger) BadFormat(pattern);
+        out += FormatInteger(arg.Integer, width);
+        break;
+      case 'f':
+      case 'F':
+        if (arg.IsInteger) BadFormat(pattern);
+        out += FormatFixed(arg.Real, width, precision < 0 ? 2 : precision, sep);
+        break;
+      case 'e':
+      case 'E':
+        if (arg.IsInteger) BadFormat(pattern);
+        out += FormatScientific(arg.Real, width, precision < 0 ? 15 : precision, sep);
+        break;
+      default:
+        BadFormat(pattern);
+    }
+  }
+  return out;
 }
 
 int ValInt(const std::string& text, integer& value) {

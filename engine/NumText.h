@@ -3,6 +3,7 @@
 // separator where a function has a `sep` argument.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "Model.h"
@@ -28,6 +29,45 @@ std::string GeneralText(extended x, char sep = '.');
 // "0.000E+00" (three decimals, signed exponent of at least two digits).
 std::string FormatFloatInteger(extended x);
 std::string FormatFloatExponent(extended x, char sep = '.');
+
+// Screen forms of the platform's Format and FloatToStrF. A value is taken to
+// its 18 significant digits and then rounded at the last digit shown, halves
+// away from zero (2.5 at no decimals shows 3, 0.125 at two shows 0.13). `sep`
+// is the decimal separator: the locale's on screen. Infinities and NaNs show as
+// "INF", "-INF" and "NAN", right-aligned in the width.
+
+// Format("%w.df"): d decimals, right-aligned in w columns; a "-" only before a
+// value that is not zero once rounded.
+std::string FormatFixed(extended x, int w, int d, char sep = '.');
+
+// Format("%w.pe"): p significant digits (1..18) in all, "E", the exponent's
+// sign and at least three exponent digits, right-aligned in w columns.
+std::string FormatScientific(extended x, int w, int p, char sep = '.');
+
+// Format("%wd").
+std::string FormatInteger(long long n, int w);
+
+// FloatToStrF(x, ffExponent, precision, digits): `precision` significant
+// digits (1..18), "E", the exponent's sign and at least `digits` exponent
+// digits; a "-" only for negative values (0.0015, 3, 2 gives "1.50E-03").
+std::string FloatToStrExponent(extended x, int precision, int digits, char sep = '.');
+
+// One argument of Format: an integer for "%d", a real for "%f" and "%e".
+struct FormatArg {
+  FormatArg(int v) : IsInteger(true), Integer(v) {}
+  FormatArg(long long v) : IsInteger(true), Integer(v) {}
+  FormatArg(double v) : Real(v) {}
+  FormatArg(extended v) : Real(v) {}
+  bool IsInteger = false;
+  long long Integer = 0;
+  extended Real = 0;
+};
+
+// Format(pattern, args): the pattern with every "%[w][.p]f", "%[w][.p]e" and
+// "%[w]d" replaced by the next argument in that form ("%%" is a "%"). A
+// missing argument or one of the wrong kind raises EConvertError, as the
+// platform's Format does.
+std::string Format(const std::string& pattern, std::initializer_list<FormatArg> args, char sep = '.');
 
 // Integer conversion like the platform's Val: optional leading blanks, optional
 // sign, decimal digits or hexadecimal digits after "$", "x", "X", "0x", "0X";

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+
+#include "Errors.h"
 
 namespace svx {
 namespace {
@@ -90,6 +93,90 @@ TEST(NumText, PatternFormats) {
   EXPECT_EQ(FormatFloatExponent(0), "0.000E+00");
   EXPECT_EQ(FormatFloatExponent(-0.00123L), "-1.230E-03");
   EXPECT_EQ(FormatFloatExponent(1e100L), "1.000E+100");
+}
+
+// The screen forms round the value's 18 significant digits, halves away from
+// zero; the value just below 2.5 has 2.50000000000000000 as its 18 digits.
+TEST(NumText, ScreenFixedForm) {
+  const FixedCase cases[] = {
+      {2.5L, 4, 0, "   3"},
+      {-2.5L, 4, 0, "  -3"},
+      {0.5L, 4, 0, "   1"},
+      {std::nextafter(2.5L, 0.0L), 4, 0, "   3"},
+      {0.125L, 4, 2, "0.13"},
+      {3.0L, 4, 0, "   3"},
+      {1234.56789L, 12, 5, "  1234.56789"},
+      {1.0L / 3.0L, 12, 5, "     0.33333"},
+      {2.0L / 3.0L, 12, 5, "     0.66667"},
+      {99.999996L, 12, 5, "   100.00000"},
+      {-0.001L, 12, 5, "    -0.00100"},
+      {-0.000001L, 12, 5, "     0.00000"},  // no "-" before a shown zero
+      {-0.4L, 4, 0, "   0"},
+      {-0.0L, 3, 1, "0.0"},
+      {0.04999L, 3, 1, "0.0"},
+      {0.05L, 3, 1, "0.1"},
+      {12.5L, 3, 1, "12.5"},
+      {1e20L, 12, 5, "100000000000000000000.00000"},
+      {123456789.123456789L, 12, 5, "123456789.12346"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatFixed(c.x, c.w, c.d), c.text) << static_cast<double>(c.x) << " %" << c.w << "." << c.d << "f";
+  }
+  EXPECT_EQ(FormatFixed(-1.5L, 12, 5, ','), "    -1,50000");
+  EXPECT_EQ(FormatFixed(std::numeric_limits<extended>::quiet_NaN(), 6, 1), "   NAN");
+  EXPECT_EQ(FormatFixed(-std::numeric_limits<extended>::infinity(), 6, 1), "  -INF");
+}
+
+TEST(NumText, ScreenScientificForm) {
+  // "%e": the precision counts every significant digit; three exponent digits at least.
+  const FixedCase cases[] = {
+      {1234.5L, 12, 4, "  1.235E+003"},
+      {-0.000123456L, 12, 4, " -1.235E-004"},
+      {0.0L, 12, 4, "  0.000E+000"},
+      {1e-100L, 12, 4, "  1.000E-100"},
+      {9.99996L, 12, 4, "  1.000E+001"},
+      {1e1000L, 13, 4, "  1.000E+1000"},
+      {-2.5L, 13, 4, "  -2.500E+000"},
+      {7.0L, 7, 1, " 7E+000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatScientific(c.x, c.w, c.d), c.text) << static_cast<double>(c.x) << " %" << c.w << "." << c.d << "e";
+  }
+  EXPECT_EQ(FormatScientific(0.5L, 12, 4, ','), "  5,000E-001");
+}
+
+TEST(NumText, TickLabelExponentForm) {
+  struct Case {
+    extended x;
+    char sep;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0015L, '.', "1.50E-03"},  {-0.0015L, '.', "-1.50E-03"}, {0.0L, '.', "0.00E+00"},
+      {-0.0L, '.', "0.00E+00"},    {9.996L, '.', "1.00E+01"},    {1e-100L, '.', "1.00E-100"},
+      {0.0015L, ',', "1,50E-03"},  {12345.0L, '.', "1.23E+04"},  {0.995, '.', "9.95E-01"},
+      {-7.25L, ',', "-7,25E+00"},  {1e1000L, '.', "1.00E+1000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStrExponent(c.x, 3, 2, c.sep), c.text) << static_cast<double>(c.x);
+  }
+  EXPECT_EQ(FloatToStrExponent(5.0L, 3, 4), "5.00E+0000");  // four exponent digits at least
+}
+
+TEST(NumText, ScreenFormatPatterns) {
+  EXPECT_EQ(FormatInteger(5, 3), "  5");
+  EXPECT_EQ(FormatInteger(-12, 4), " -12");
+  EXPECT_EQ(FormatInteger(12345, 3), "12345");
+  EXPECT_EQ(Format("Ycalc. = %12.5f", {1.5L}), "Ycalc. =      1.50000");
+  EXPECT_EQ(Format(";  PC = %3.1f", {45.25}, ','), ";  PC = 45,3");
+  EXPECT_EQ(Format("N = %4d;  F = %6.1f", {7, -2.2e22L}), "N =    7;  F = -22000000000000000000000.0");
+  EXPECT_EQ(Format("RMSE = %12.4e", {0.000123456L}), "RMSE =   1.235E-004");
+  EXPECT_EQ(Format("%3d%%", {50}), " 50%");
+  EXPECT_EQ(Format("no numbers", {}), "no numbers");
+  EXPECT_THROW(Format("%3d", {1.5}), EConvertError);
+  EXPECT_THROW(Format("%4.0f", {3}), EConvertError);
+  EXPECT_THROW(Format("%4.0f and %4.0f", {3.0}), EConvertError);
+  EXPECT_THROW(Format("%4.0x", {3.0}), EConvertError);
 }
 
 struct IntCase {

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+#include "Delta.h"
+#include "Errors.h"
+#include "PlotFrame.h"
+#include "TestSupport.h"
+
+namespace svx {
+namespace {
+
+TEST(PlotFileName, TheEnginesNamesForTheDataSet) {
+  struct Case {
+    const char* selected;
+    const char* infix;
+    int curBlock;
+    const char* ext;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"RUN.OUT", "", 1, ".GAR", "RUN2.GAR"},     {"RUN.OUT", "BC", 1, ".BCP", "RUNBC2.BCP"},
+      {"CURRENT.OUT", "", 0, ".REG", "CURRENT1.REG"}, {"CURRENT.OUT", "", 0, ".ECP", "CURRENT1.ECP"},
+      {"A.B.OUT", "", 0, ".GAR", "A.GAR"},        {"A.B.OUT", "", 1, ".GAR", "A.GAR"},
+      {"REPORT", "", 11, ".ECP", "REPORT12.ECP"},
+  };
+  auto engine = std::make_unique<Engine>();
+  for (const Case& c : cases) {
+    engine->SelectedOutputFile = c.selected;
+    EXPECT_EQ(PlotFileName(*engine, c.infix, c.curBlock, c.ext), c.name) << c.selected;
+  }
+  EXPECT_EQ(PlotFilePath(QStringLiteral("/prog"), "RUN2.GAR"), QStringLiteral("/prog/RUN2.GAR"));
+  EXPECT_EQ(PlotFilePath(QStringLiteral("/prog"), "/data/RUN2.GAR"), QStringLiteral("/data/RUN2.GAR"));
+}
+
+TEST(DataSetSelector, ShownOnlyForSeveralDataSets) {
+  QComboBox box;
+  QLabel label;
+  RebuildBlockSelector(box, label, 3, 2);
+  EXPECT_EQ(box.count(), 3);
+  EXPECT_EQ(box.itemText(0), QStringLiteral("1"));
+  EXPECT_EQ(box.itemText(2), QStringLiteral("3"));
+  EXPECT_EQ(box.currentIndex(), 2);
+  EXPECT_FALSE(box.isHidden());
+  EXPECT_FALSE(label.isHidden());
+  for (int blocks : {0, 1}) {
+    RebuildBlockSelector(box, label, blocks, 0);
+    EXPECT_EQ(box.count(), 1);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("1"));
+    EXPECT_EQ(box.currentIndex(), 0);
+    EXPECT_TRUE(box.isHidden());
+    EXPECT_TRUE(label.isHidden());
+  }
+  // A data set beyond the last system's goes back to the first.
+  const int cases[][3] = {{0, 1, 0}, {2, 3, 2}, {3, 3, 0}, {1, 1, 0}, {1, 0, 0}, {-1, 4, 0}};
+  for (const auto& c : cases) EXPECT_EQ(CheckedBlock(c[0], c[1]), c[2]) << c[0] << " of " << c[1];
+}
+
+class PlotDataFileTest : public ::testing::Test {
+ protected:
+  PlotDataFile Open(const std::string& text) {
+    test::WriteFile(dir_.file("F.GAR"), text);
+    PlotDataFile f;
+    EXPECT_TRUE(f.Open(QString::fromStdString(dir_.file("F.GAR"))));
+    return f;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(PlotDataFileTest, CountAndRowsWithTheRestOfEachLineSkipped) {
+  PlotDataFile f = Open("2 junk after the count\r\n 1.5E+0000 -2.5E-0001 7\r\n3 4\n");
+  EXPECT_EQ(f.LinesLeft(), 3);
+  int n = -1;
+  ASSERT_TRUE(f.ReadCount(n));
+  EXPECT_EQ(n, 2);
+  extended row[2] = {};
+  ASSERT_TRUE(f.ReadRow(row, 2));
+  EXPECT_EQ(row[0], 1.5L);
+  EXPECT_EQ(row[1], -0.25L);
+  ASSERT_TRUE(f.ReadRow(row, 1, 1));  // the second number of the row
+  EXPECT_EQ(row[0], 4);
+  EXPECT_EQ(f.LinesLeft(), 0);
+  EXPECT_FALSE(f.ReadRow(row, 1)) << "the file has ended";
+  f.Reset();
+  EXPECT_EQ(f.LinesLeft(), 3);
+}
+
+TEST_F(PlotDataFileTest, ShortRowsAndFilesReadAsNothing) {
+  extended row[2] = {-1, -1};
+  PlotDataFile shortRow = Open("1\r\n 1.5\r\n2 3\r\n");
+  int n = 0;
+  ASSERT_TRUE(shortRow.ReadCount(n));
+  EXPECT_FALSE(shortRow.ReadRow(row, 2)) << "the second number is not on its line";
+  PlotDataFile empty = Open("");
+  EXPECT_EQ(empty.LinesLeft(), 0);
+  EXPECT_FALSE(empty.ReadCount(n));
+  PlotDataFile blankFirst = Open("\r\n5\r\n");
+  EXPECT_FALSE(blankFirst.ReadCount(n));
+  // A last line without its line end still counts and reads.
+  PlotDataFile open = Open("1\r\n2 3");
+  EXPECT_EQ(open.LinesLeft(), 2);
+  ASSERT_TRUE(open.ReadCount(n));
+  ASSERT_TRUE(open.ReadRow(row, 2));
+  EXPECT_EQ(row[1], 3);
+}
+
+TEST_F(PlotDataFileTest, CountsOutsideTheEnginesLimitAreRefused) {
+  const struct {
+    const char* text;
+    bool ok;
+    int n;
+  } cases[] = {{"0\r\n", true, 0}, {"3300\r\n", true, 3300}, {"3301\r\n", false, 0},
+               {"-1\r\n", false, 0}, {"$10\r\n", true, 16}, {"99999999999\r\n", false, 0}};
+  for (const auto& c : cases) {
+    PlotDataFile f;
+    test::WriteFile(dir_.file("C.GAR"), c.text);
+    ASSERT_TRUE(f.Open(QString::fromStdString(dir_.file("C.GAR"))));
+    int n = -7;
+    if (std::string(c.text).rfind("9999", 0) == 0) {
+      EXPECT_THROW(f.ReadCount(n), EInOutError) << "not a 32-bit integer";
+      continue;
+    }
+    EXPECT_EQ(f.ReadCount(n), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(n, c.n);
+    }
+  }
+}
+
+TEST_F(PlotDataFileTest, TextWhereANumberStandsIsAnInputOutputError) {
+  for (const char* text : {"x\r\n", "1.5\r\n", "1\r\n1.0 abc\r\n", "1\r\n1,5 2\r\n"}) {
+    PlotDataFile f = Open(text);
+    int n = 0;
+    extended row[2];
+    try {
+      if (f.ReadCount(n)) f.ReadRow(row, 2);
+      ADD_FAILURE() << "no error for " << text;
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Code, 106);
+      EXPECT_STREQ(e.what(), "Invalid numeric format");
+    }
+  }
+  PlotDataFile missing;
+  EXPECT_FALSE(missing.Open(QString::fromStdString(dir_.file("NONE.GAR"))));
+  EXPECT_FALSE(missing.Open(QString::fromStdString(dir_.path().string()))) << "a folder is no file";
+}
+
+TEST(WholePixel, TruncatedOrRoundedHalvesToEvenAndClamped) {
+  const extended big = kMaxPixel;
+  const struct {
+    extended v;
+    int truncated, rounded;
+  } cases[] = {{2.5L, 2, 2},   {3.5L, 3, 4},   {2.7L, 2, 3},       {-2.5L, -2, -2},
+               {-2.7L, -2, -3}, {-0.5L, 0, 0}, {1e30L, 1 << 20, 1 << 20}, {-1e4000L, -(1 << 20), -(1 << 20)},
+               {std::numeric_limits<extended>::infinity(), 1 << 20, 1 << 20}, {big + 0.5L, 1 << 20, 1 << 20}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(WholePixel(c.v, Halves::Truncate), c.truncated) << static_cast<double>(c.v);
+    EXPECT_EQ(WholePixel(c.v, Halves::Round), c.rounded) << static_cast<double>(c.v);
+  }
+  EXPECT_FALSE(WholePixel(std::numeric_limits<extended>::quiet_NaN(), Halves::Round));
+}
+
+TEST(PlotLayout, MarginsAndMappingFromTheUnit) {
+  // A client of 427 x 273: M = 48, X0 = 36, W = 427 - 36 - 96, H = 273 - 96.
+  const PlotLayout g = MakeLayout(QRect(0, 0, 427, 273), 3, Halves::Truncate, -1, 3, 10, 20);
+  EXPECT_EQ(g.U, 12);
+  EXPECT_EQ(g.M, 48);
+  EXPECT_EQ(g.K, 8);
+  EXPECT_EQ(g.t, 12);
+  EXPECT_EQ(g.X0, 36);
+  EXPECT_EQ(g.W, 295);
+  EXPECT_EQ(g.H, 177);
+  EXPECT_EQ(g.Rr, 427);
+  EXPECT_EQ(g.B, 273);
+  EXPECT_EQ(g.PX(-1), 84);
+  EXPECT_EQ(g.PX(3), 84 + 295);
+  EXPECT_EQ(g.PX(0), 84 + 295 / 4.0L);
+  EXPECT_EQ(g.PY(10), 225);
+  EXPECT_EQ(g.PY(20), 48);
+  EXPECT_EQ(g.DataX(84), -1);
+  EXPECT_EQ(g.DataY(48), 20);
+  EXPECT_FALSE(g.Empty());
+  const PlotLayout pfp = MakeLayout(QRect(0, 0, 427, 273), 1, Halves::Round, 1, 2, 0, 100);
+  EXPECT_EQ(pfp.X0, 12);
+  EXPECT_EQ(pfp.W, 427 - 12 - 96);
+  // Narrower than 11U or lower than 8U: W or H below 1, nothing to draw.
+  EXPECT_TRUE(MakeLayout(QRect(0, 0, 131, 273), 3, Halves::Truncate, 0, 1, 0, 1).Empty());
+  EXPECT_TRUE(MakeLayout(QRect(0, 0, 427, 96), 3, Halves::Truncate, 0, 1, 0, 1).Empty());
+  EXPECT_FALSE(MakeLayout(QRect(0, 0, 133, 97), 3, Halves::Truncate, 0, 1, 0, 1).Empty());
+  EXPECT_TRUE(PlotLayout{}.Empty());
+}
+
+TEST(Readout, APointWithinRPixelsOnBothAxes) {
+  // x 0..10 over W = 200 from pixel 84; y 0..10 over H = 100 up from 148.
+  const PlotLayout g = MakeLayout(QRect(0, 0, 332, 196), 3, Halves::Truncate, 0, 10, 0, 10);
+  ASSERT_EQ(g.W, 200);
+  ASSERT_EQ(g.H, 100);
+  // Point 1 at (124, 98); point 2 at (124.5, 98) rounds to 124 too; point 3 at (184, 58).
+  const std::vector<extended> x = {2, 2.025L, 5}, y = {5, 5, 9};
+  const struct {
+    int mx, my, point;
+  } cases[] = {{124, 98, 1},  {129, 98, 1}, {130, 98, 0}, {119, 93, 1}, {118, 98, 0},
+               {124, 104, 0}, {184, 58, 3}, {189, 63, 3}, {190, 58, 0}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PointUnder(g, x, y, c.mx, c.my, 6), c.point) << c.mx << "," << c.my;
+  }
+  EXPECT_EQ(PointUnder(g, {std::nan("")}, {5}, 124, 98, 6), 0);
+}
+
+TEST(Readout, PointNumbersAndTheirSuffixes) {
+  const struct {
+    int n;
+    const char* text;
+  } cases[] = {{1, "1st Point"},  {2, "2nd Point"},   {3, "3d Point"},    {4, "4th Point"},
+               {11, "11th Point"}, {12, "12th Point"}, {21, "21th Point"}, {22, "22th Point"}};
+  for (const auto& c : cases) EXPECT_EQ(PointText(c.n), QString::fromLatin1(c.text));
+  EXPECT_EQ(PointText(1, true), QStringLiteral("1st Point."));
+  EXPECT_EQ(PointText(2, true), QStringLiteral("2nd Point"));
+}
+
+TEST(PlotCanvas, FrameTicksAndCirclesWhereTheLayoutPutsThem) {
+  QImage image(300, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const PlotLayout g = MakeLayout(QRect(0, 0, 300, 200), 3, Halves::Truncate, 0, 1, 0, 1);
+  {
+    QPainter painter(&image);
+    PlotCanvas canvas(painter, Halves::Truncate);
+    canvas.FrameStandard(g);
+    canvas.XTick(g, 150);
+    canvas.YTick(g, 100);
+    canvas.Pen(cl::Purple);
+    canvas.Ellipse(200 - 6, 100 - 6, 200 + 6, 100 + 6);
+    canvas.Ellipse(std::nan(""), 0, 5, 5);  // skipped
+  }
+  const QRgb black = qRgb(0, 0, 0), purple = qRgb(128, 0, 128), white = qRgb(255, 255, 255);
+  // The frame: the plot area (84..252, 48..152) enlarged by 12.
+  for (QPoint corner : {QPoint(72, 36), QPoint(264, 36), QPoint(264, 164), QPoint(72, 164)}) {
+    EXPECT_EQ(image.pixel(corner), black) << corner.x() << "," << corner.y();
+  }
+  EXPECT_EQ(image.pixel(71, 36), white);
+  EXPECT_EQ(image.pixel(73, 37), white);
+  // Ticks of length 8 into the plot.
+  EXPECT_EQ(image.pixel(150, 157), black);
+  EXPECT_EQ(image.pixel(150, 155), white);
+  EXPECT_EQ(image.pixel(79, 100), black);
+  EXPECT_EQ(image.pixel(81, 100), white);
+  // A circle of radius 6 about (200, 100).
+  for (QPoint p : {QPoint(194, 100), QPoint(206, 100), QPoint(200, 94), QPoint(200, 106)}) {
+    EXPECT_EQ(image.pixel(p), purple) << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(image.pixel(200, 100), white);
+  EXPECT_EQ(image.pixel(207, 100), white);
+  EXPECT_EQ(image.pixel(193, 100), white);
+}
+
+TEST(SortByX, SortsXAndMovesYAlong) {
+  extended x[] = {3, 1, 2}, y[] = {30, 10, 20};
+  SortByX(x, y, 0, 2);
+  EXPECT_EQ(std::vector<extended>(x, x + 3), (std::vector<extended>{1, 2, 3}));
+  EXPECT_EQ(std::vector<extended>(y, y + 3), (std::vector<extended>{10, 20, 30}));
+  // Equal least values: the first found is the one chosen (a later pick would
+  // put 12 first).
+  extended x2[] = {9, 2, 1, 1}, y2[] = {90, 20, 11, 12};
+  SortByX(x2, y2, 1, 3);
+  EXPECT_EQ(std::vector<extended>(y2, y2 + 4), (std::vector<extended>{90, 11, 12, 20}));
+  extended x3[] = {2, 1}, y3[] = {20, 10};
+  SortByX(x3, y3, 1, 1);
+  SortByX(x3, y3, 1, 0);
+  EXPECT_EQ(x3[0], 2) << "nothing happens when hi <= lo";
+}
+
+TEST(MinMaxXY, RangesOverLoToHi) {
+  const extended x[] = {9, 2, -1, 4, 100}, y[] = {-9, 5, 7, 5, 100};
+  extended xmin, xmax, ymin, ymax;
+  MinMaxXY(x, y, 1, 3, xmin, xmax, ymin, ymax);
+  EXPECT_EQ(xmin, -1);
+  EXPECT_EQ(xmax, 4);
+  EXPECT_EQ(ymin, 5);
+  EXPECT_EQ(ymax, 7);
+  MinMaxXY(x, y, 2, 1, xmin, xmax, ymin, ymax);
+  EXPECT_EQ(xmin, -1);
+  EXPECT_EQ(ymax, 7);
+}
+
+}  // namespace
+}  // namespace svx

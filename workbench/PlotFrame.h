@@ -1,0 +1,195 @@
+// What the four plot windows share: the per-data-set file names, the
+// data-set selector, the reading of the plot-data files, the layout of a
+// drawing (margins, frame, ticks, labels and titles, all from the unit U = 12)
+// with the mapping from data to pixels, and the readout under the mouse.
+//
+// A window loads (reads, checks, shows its box) and then repaints; painting
+// draws only what the load prepared, through a PlotCanvas.
+#pragma once
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Model.h"
+
+class QComboBox;
+class QLabel;
+class QPainter;
+
+namespace svx {
+
+// The unit of the layout: the height of the plot font before it gets its size.
+constexpr int kPlotUnit = 12;
+// The smallest range a residual, titration or percentage plot shows.
+constexpr extended RangeEps = 1e-12L;
+// Pixel positions are clamped to this many pixels either way before they
+// become whole: far points are still drawn off the frame (there is no
+// clipping), without overflowing a pixel coordinate.
+constexpr extended kMaxPixel = 1 << 20;
+
+// The name of a window's file for data set `curBlock` (0-based) of the last
+// run, by the engine's own rule (SelectedOutputFile, `infix`, the data-set
+// number, `ext`); bare names are in the program's folder.
+std::string PlotFileName(const Engine& E, const std::string& infix, int curBlock, const std::string& ext);
+// The file's path: the name taken in the program's folder.
+QString PlotFilePath(const QString& programFolder, const std::string& name);
+
+// The data set to show: `curBlock`, or the first when it is beyond the data
+// sets of the last system read.
+int CheckedBlock(int curBlock, int numBlocks);
+
+// The data-set selector: the items "1" to NumBlocks with both controls shown
+// when there is more than one data set, else the single item "1" with both
+// hidden; then the selection is `curBlock`.
+void RebuildBlockSelector(QComboBox& box, QLabel& label, int numBlocks, int curBlock);
+
+// A plot-data file read the way the run-time library reads text: numbers
+// separated by blanks, a row being its leading numbers and then a skip to the
+// next line. A text where a number should stand raises EInOutError ("Invalid
+// numeric format"); a row that ends early, or a file that ends before its
+// rows, makes the reading functions return false (nothing reads as 0).
+class PlotDataFile {
+ public:
+  // The whole file; false when it cannot be opened (or read).
+  bool Open(const QString& path);
+  // Back to the first line.
+  void Reset() { pos_ = 0; }
+  // Lines left to the end of the file (a last line without its line end counts).
+  int LinesLeft() const;
+  // The count on the first line of a section: an integer from 0 to MaxPoints.
+  bool ReadCount(int& n);
+  // The next line's first `count` numbers, after skipping `skip` numbers.
+  bool ReadRow(extended* values, int count, int skip = 0);
+
+ private:
+  // The next number of the current line; false at its end.
+  bool NextNumber(std::string& token);
+  void SkipLine();
+
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+// The two ways the windows make a real pixel position whole.
+enum class Halves { Truncate, Round };
+
+// A real pixel position made whole: clamped to +-kMaxPixel, then truncated
+// toward zero or rounded to nearest with halves to the even neighbour. A NaN
+// has no position.
+std::optional<int> WholePixel(extended v, Halves halves);
+
+// The geometry of one drawing. Whole-pixel values follow the client
+// rectangle; the ranges are those of the load.
+struct PlotLayout {
+  int U = 0;   // unit
+  int M = 0;   // margin, 4U
+  int K = 0;   // tick length, 2U/3 made whole
+  int t = 0;   // frame offset, U
+  int L = 0, T = 0, Rr = 0, B = 0;  // client rectangle: left, top, right, bottom
+  int X0 = 0;  // left offset
+  int W = 0, H = 0;  // the plot area's width and height
+  extended Xmin = 0, Xmax = 0, Ymin = 0, Ymax = 0, dX = 0, dY = 0;
+
+  // Nothing drawn (or a client smaller than the margins): no readout.
+  bool Empty() const { return W <= 0 || H <= 0; }
+
+  // Data to real pixel positions; the windows make them whole their own way.
+  extended PX(extended x) const { return X0 + M + W * (x - Xmin) / dX; }
+  extended PY(extended y) const { return B - M - H * (y - Ymin) / dY; }
+  // Pixels to data, for the readout (not limited to the plot area).
+  extended DataX(int mx) const { return Xmin + (mx - X0 - M) * dX / W; }
+  extended DataY(int my) const { return Ymin + (B - M - my) * dY / H; }
+};
+
+// The layout of a client rectangle: X0 = L + leftUnits * U, the tick length
+// 2U/3 made whole by `halves`, and the data ranges given.
+PlotLayout MakeLayout(const QRect& client, int leftUnits, Halves halves, extended xmin, extended xmax,
+                      extended ymin, extended ymax);
+
+// The tick label: the exponent format with precision 3 and two exponent
+// digits at least, in the locale's decimal separator (0.0015 gives 1.50E-03).
+QString TickLabel(extended value, char sep);
+
+// The class library's canvas over a QPainter: a pen and a brush, text whose
+// top left corner is the position given, lines from the pen position, and
+// ellipses by their bounding square. Real positions are made whole by the
+// window's `halves`; anything at a NaN is skipped.
+class PlotCanvas {
+ public:
+  PlotCanvas(QPainter& painter, Halves halves);
+
+  // The plot font: size 8 of "ANSI_Var_Font", normal, black.
+  void UsePlotFont();
+  // The font at another size and colour.
+  void UseFont(int pointSize, const QColor& color);
+  int TextWidth(const QString& text) const;
+  // The font's height value: negative, the character height in pixels.
+  int FontHeight() const;
+
+  void Pen(const QColor& color, Qt::PenStyle style = Qt::SolidLine);
+  void ClearBrush();
+  void SolidBrush(const QColor& color);
+
+  // Text at whole positions; with a solid brush its cell is filled first.
+  void TextOut(int x, int y, const QString& text);
+  void MoveTo(extended x, extended y);
+  void LineTo(extended x, extended y);
+  void Line(int x1, int y1, int x2, int y2);
+  // The ellipse in the square from (x1, y1) to (x2, y2).
+  void Ellipse(extended x1, extended y1, extended x2, extended y2);
+  void Pixel(extended x, extended y, const QColor& color);
+
+  // The frame: a closed line around the plot area enlarged by t on every
+  // side, its right edge at `right`.
+  void Frame(const PlotLayout& g, int right);
+  void FrameStandard(const PlotLayout& g) { Frame(g, g.Rr - g.M + g.t); }
+  // A tick from the frame's bottom edge up into the plot at x, or from its
+  // left edge into the plot at y.
+  void XTick(const PlotLayout& g, int x);
+  void YTick(const PlotLayout& g, int y);
+  // The x-axis title, ending 3U left of the client's right edge; the y-axis
+  // title near the top left corner, d pixels left of L + U; the window title,
+  // centred at the top.
+  void XTitle(const PlotLayout& g, const QString& title);
+  void YTitle(const PlotLayout& g, const QString& title, int d);
+  void WindowTitle(const PlotLayout& g, const QString& title);
+
+  Halves WholeBy() const { return halves_; }
+  std::optional<int> Whole(extended v) const { return WholePixel(v, halves_); }
+
+ private:
+  QPainter& p_;
+  Halves halves_;
+  bool solidBrush_ = false;
+  QColor brush_;
+  QColor textColor_ = QColor(0, 0, 0);
+  std::optional<QPoint> penAt_;
+};
+
+// The colours of the class library by their names.
+namespace cl {
+inline const QColor Black(0, 0, 0);
+inline const QColor White(255, 255, 255);
+inline const QColor Red(255, 0, 0);
+inline const QColor Purple(128, 0, 128);
+inline const QColor Navy(0, 0, 128);
+inline const QColor Lime(0, 255, 0);
+inline const QColor Gray(128, 128, 128);
+}  // namespace cl
+
+// The readout's point test: the first point (1-based, in the order given)
+// whose pixel position, rounded to nearest, lies less than R pixels from the
+// mouse on both axes; 0 when there is none.
+int PointUnder(const PlotLayout& g, const std::vector<extended>& x, const std::vector<extended>& y, int mx, int my,
+               int R);
+
+// "1st Point", "2nd Point", "3d Point", "4th Point", ... ("11th", "21th");
+// `periodAfterFirst` gives "1st Point." as the regression window writes it.
+QString PointText(int number, bool periodAfterFirst = false);
+
+}  // namespace svx
