@@ -57,8 +57,7 @@ constexpr int kLogBeta = 1, kFitBeta = 2, kShift = 3, kFitShift = 4, kFirstCoeff
 constexpr int kProperty = 1, kFirstConc = 2;
 
 QFont PlanFont(int pointSize, bool bold = false, bool italic = false) {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setStyleHint(QFont::SansSerif);
+  QFont f = FormFont();
   f.setPointSize(pointSize);
   f.setBold(bold);
   f.setItalic(italic);
@@ -211,14 +210,13 @@ void TPlanForm::BuildBatchPage() {
   LabelConc = NewLabel(page, "LabelConc", QStringLiteral("Reactant Concentrations in mol/l"), "maroon", false, true);
   LabelConc->setGeometry(8, 86, 329, 16);
 
-  QFont gridFont(QStringLiteral("MS Sans Serif"));
-  gridFont.setStyleHint(QFont::SansSerif);
+  QFont gridFont = FormFont();
   gridFont.setPixelSize(11);
 
   StringGridExpData = new TStringGrid(page);
   StringGridExpData->setObjectName(QStringLiteral("StringGridExpData"));
   StringGridExpData->setGeometry(8, 102, 329, 360);
-  StringGridExpData->setFont(gridFont);
+  StringGridExpData->SetGridFont(gridFont);
   StringGridExpData->SetDefaultColWidth(69);
   StringGridExpData->SetDefaultRowHeight(16);
   StringGridExpData->SetFixedColor(kMoneyGreen);
@@ -241,12 +239,13 @@ void TPlanForm::BuildBatchPage() {
 
   PanelFitCurve = new QFrame(page);
   PanelFitCurve->setObjectName(QStringLiteral("PanelFitCurve"));
-  PanelFitCurve->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  PanelFitCurve->setFrameStyle(QFrame::Box | QFrame::Plain);
   PanelFitCurve->setLineWidth(1);
   PanelFitCurve->setGeometry(345, 8, kFitCurveWidth + 2, kFitCurveHeight + 2);
   PanelFitCurve->setAutoFillBackground(true);
   QPalette white = PanelFitCurve->palette();
   white.setColor(QPalette::Window, Qt::white);
+  white.setColor(QPalette::WindowText, QColor(128, 128, 128));
   PanelFitCurve->setPalette(white);
   PaintBoxFitCurve = new TFitCurveBox(PanelFitCurve);
   PaintBoxFitCurve->setObjectName(QStringLiteral("PaintBoxFitCurve"));
@@ -266,7 +265,7 @@ void TPlanForm::BuildBatchPage() {
   StringGridStabConst = new TStringGrid(page);
   StringGridStabConst->setObjectName(QStringLiteral("StringGridStabConst"));
   StringGridStabConst->setGeometry(345, 292, 435, 190);
-  StringGridStabConst->setFont(gridFont);
+  StringGridStabConst->SetGridFont(gridFont);
   StringGridStabConst->SetDefaultColWidth(56);
   StringGridStabConst->SetDefaultRowHeight(16);
   StringGridStabConst->SetFixedColor(kYellow);
@@ -861,6 +860,13 @@ void TPlanForm::BitBtnRemoveReactantClick() {
   }
   ClearFitCurveRect();
   Modified = true;
+}
+
+QFont FormFont() {
+  QFont f;
+  f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+  f.setStyleHint(QFont::SansSerif);
+  return f;
 }
 
 void AddPlanCloseQuery(TMainForm& mainForm) {

@@ -9,6 +9,7 @@
 // While a run is in progress every command of the window is refused.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
@@ -153,6 +154,10 @@ extern TPlanForm* PlanForm;
 class TMainForm;
 // Puts the window's "Save input data?" into the main window's close sequence.
 void AddPlanCloseQuery(TMainForm& mainForm);
+
+// The font of the window and its dialogs, "MS Sans Serif"; where that is
+// missing its narrow stand-in (the metric twin of Arial), not a wide one.
+QFont FormFont();
 
 // The species-name rule: each reactant's name with its coefficient (none for
 // 1, left out for 0, in brackets when negative): L and M with 2 and -1 give L2M(-1).

@@ -396,7 +396,7 @@ bool Unwritable(const Engine& E, const QStringList& reactants) {
                             reactants.value(k - 1);
       if (TooLong(field)) return Refused(where + kTooLong);
       if (WrittenAsZero(c, field)) {
-        return Refused(where + " (a concentration below 5E-9 mol/l is written as 0 into the DAT file)");
+        return Refused(where + " (it would be written as 0: the DAT file keeps 8 decimals of a concentration)");
       }
     }
   }
@@ -414,7 +414,7 @@ bool Unwritable(const Engine& E, const QStringList& reactants) {
   if (TooLong(step)) return Refused(QStringLiteral("Incorrect Step") + kTooLong);
   // A step of 0 stops the simplex at its start: it is refused like one that would be written as 0.
   if (step.find_first_of("123456789") == std::string::npos) {
-    return Refused(QStringLiteral("Incorrect Step (a step below 5E-6 is written as 0 into the DAT file)"));
+    return Refused(QStringLiteral("Incorrect Step (it would be written as 0: the DAT file keeps 5 decimals of the step)"));
   }
   return false;
 }

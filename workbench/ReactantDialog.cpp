@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ExpPlan.h"
+
 namespace svx {
 
 namespace {
@@ -13,8 +15,7 @@ namespace {
 constexpr int kEnterKey = 13;
 
 QFont DialogFont(bool bold) {
-  QFont f(QStringLiteral("MS Sans Serif"));
-  f.setStyleHint(QFont::SansSerif);
+  QFont f = FormFont();
   f.setPointSize(8);
   f.setBold(bold);
   return f;

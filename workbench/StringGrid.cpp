@@ -101,6 +101,14 @@ void TStringGrid::SetFixedColor(const QColor& color) {
   UpdateStyle();
 }
 
+void TStringGrid::SetGridFont(const QFont& font) {
+  setFont(font);
+  // The styled headers keep a font of their own unless they are given this one.
+  horizontalHeader()->setFont(font);
+  verticalHeader()->setFont(font);
+  if (corner_ != nullptr) corner_->setFont(font);
+}
+
 void TStringGrid::DeleteColumn(int col) {
   ++programWrites_;
   removeColumn(col - 1);

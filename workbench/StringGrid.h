@@ -37,6 +37,8 @@ class TStringGrid : public QTableWidget {
   void SetDefaultColWidth(int width);
   void SetDefaultRowHeight(int height);
   void SetFixedColor(const QColor& color);
+  // The font of the cells and of the fixed row and column.
+  void SetGridFont(const QFont& font);
 
   // Column `col` (1 or more) leaves the grid with all its cells.
   void DeleteColumn(int col);
