@@ -20,6 +20,30 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace svx::test {
 
+// The small system of EnterSmallSystem in the window's layout, written from the layout by hand.
+inline constexpr const char* kSmallSystemFile =
+    "1\r\n"
+    "Exp. method: NMR; Reagents: M L; Product(s):ML\r\n"
+    "1,2\r\n"
+    "2,3,1\r\n"
+    "5,-1,\r\n"
+    "       0.000000,       1.000000,       1.000000\r\n"
+    "1,0,\r\n"
+    "0,1,\r\n"
+    "1,1,\r\n"
+    "2\r\n"
+    "1,2,\r\n"
+    "1,1,\r\n"
+    "     7.25000000,     7.50000000,     7.75000000,     8.00000000,     8.10000000,\r\n"
+    "  0.00200000,  0.00200000,  0.00200000,  0.00200000,  0.00200000,\r\n"
+    "  0.00050000,  0.00100000,  0.00200000,  0.00400000,  0.00800000,\r\n"
+    "       7.200000,       0.000000,       9.000000,\r\n"
+    "0,0,1,\r\n"
+    "     0.00000,     0.00000,     2.50000,\r\n"
+    "0,0,1,\r\n"
+    "0,\r\n"
+    " 0.12000, 1.000000E-0020\r\n";
+
 class PlanTest : public FrameTest {
  protected:
   ~PlanTest() override {
