@@ -76,6 +76,7 @@ class PlanTest : public FrameTest {
   void AddReactant(const QString& name = QString()) {
     boxes_.AnswerWindow(QDialog::Accepted, [name](QDialog& d) {
       auto& dialog = static_cast<TFormNewReactant&>(d);
+      dialog.setResult(0);  // as a showing starts
       dialog.EditReactantName->setText(name);
       dialog.BitBtnOkClick();
       EXPECT_EQ(dialog.result(), QDialog::Accepted) << "the dialog took " << name.toStdString();
