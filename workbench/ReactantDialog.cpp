@@ -64,6 +64,12 @@ bool TReactantDialog::event(QEvent* event) {
   return QDialog::event(event);
 }
 
+void TReactantDialog::showEvent(QShowEvent* event) {
+  // The field is the one to type in, also before the window manager activates the dialog.
+  FormActivate();
+  QDialog::showEvent(event);
+}
+
 bool TReactantDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == EditReactantName && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
