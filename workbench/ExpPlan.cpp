@@ -210,18 +210,7 @@ void TPlanForm::BuildBatchPage() {
   LabelConc = NewLabel(page, "LabelConc", QStringLiteral("Reactant Concentrations in mol/l"), "maroon", false, true);
   LabelConc->setGeometry(8, 86, 329, 16);
 
-  QFont gridFont = FormFont();
-  gridFont.setPixelSize(11);
-
-  StringGridExpData = new TStringGrid(page);
-  StringGridExpData->setObjectName(QStringLiteral("StringGridExpData"));
-  StringGridExpData->setGeometry(8, 102, 329, 360);
-  StringGridExpData->SetGridFont(gridFont);
-  StringGridExpData->SetDefaultColWidth(69);
-  StringGridExpData->SetDefaultRowHeight(16);
-  StringGridExpData->SetFixedColor(kMoneyGreen);
-  StringGridExpData->SetRowCount(MaxPoints + 1);
-  StringGridExpData->OnEdited = [this] { Modified = true; };
+  StringGridExpData = NewGrid(page, "StringGridExpData", QRect(8, 102, 329, 360), 69, kMoneyGreen, MaxPoints);
 
   CheckBoxFitSysErr = new QCheckBox(QStringLiteral("Fit systematic error"), page);
   CheckBoxFitSysErr->setObjectName(QStringLiteral("CheckBoxFitSysErr"));
@@ -262,16 +251,25 @@ void TPlanForm::BuildBatchPage() {
 
   LabelStoichiom = NewLabel(page, "LabelStoichiom", QString(), "maroon", false, true);
   LabelStoichiom->setGeometry(345, 276, 435, 16);
-  StringGridStabConst = new TStringGrid(page);
-  StringGridStabConst->setObjectName(QStringLiteral("StringGridStabConst"));
-  StringGridStabConst->setGeometry(345, 292, 435, 190);
-  StringGridStabConst->SetGridFont(gridFont);
-  StringGridStabConst->SetDefaultColWidth(56);
-  StringGridStabConst->SetDefaultRowHeight(16);
-  StringGridStabConst->SetFixedColor(kYellow);
-  StringGridStabConst->SetRowCount(MaxSpecies + 1);
-  StringGridStabConst->OnEdited = [this] { Modified = true; };
+  StringGridStabConst = NewGrid(page, "StringGridStabConst", QRect(345, 292, 435, 190), 56, kYellow, MaxSpecies);
   SetSpeciesHeaders();
+}
+
+// A grid whose data area is `rows` rows: all of them, not only those on screen.
+TStringGrid* TPlanForm::NewGrid(QWidget* page, const char* name, const QRect& geometry, int colWidth,
+                                const QColor& fixed, int rows) {
+  auto* grid = new TStringGrid(page);
+  grid->setObjectName(QString::fromLatin1(name));
+  grid->setGeometry(geometry);
+  QFont font = FormFont();
+  font.setPixelSize(11);
+  grid->SetGridFont(font);
+  grid->SetDefaultColWidth(colWidth);
+  grid->SetDefaultRowHeight(16);
+  grid->SetFixedColor(fixed);
+  grid->SetRowCount(rows + 1);
+  grid->OnEdited = [this] { Modified = true; };
+  return grid;
 }
 
 void TPlanForm::ResetDataGrid(int reactants) {

@@ -134,6 +134,8 @@ class TPlanForm : public QMainWindow {
 
   void BuildMenu();
   void BuildBatchPage();
+  TStringGrid* NewGrid(QWidget* page, const char* name, const QRect& geometry, int colWidth, const QColor& fixed,
+                       int rows);
   void ResetDataGrid(int reactants);
   void ResetSpeciesGrid(int reactants);
   void SetSpeciesHeaders();
