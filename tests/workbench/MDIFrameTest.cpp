@@ -122,8 +122,8 @@ TEST_F(MainFormTest, EveryMenuItemWithCaptionHintAndState) {
   const Item items[] = {
       {"MenuFile", "FileNewItem", "&New", "Create a new file", true, false},
       {"MenuFile", "FileOpenItem", "&Open...", "Open an existing file", true, false},
-      {"MenuFile", "MenuSaveasImage", "Save as Image...", "", false, false},
-      {"MenuFile", "MenuLoadImage", "Load Image...", "", false, false},
+      {"MenuFile", "MenuSaveasImage", "Save as Image...", "", true, false},
+      {"MenuFile", "MenuLoadImage", "Load Image...", "", true, false},
       {"MenuFile", "CloseAll", "C&loseAll", "", true, false},
       {"MenuFile", "FilePrintItem", "&Print", "", true, false},
       {"MenuFile", "FileExitItem", "E&xit", "Exit Solvarix application", true, false},
