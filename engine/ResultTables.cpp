@@ -260,7 +260,8 @@ void WriteBcpFiles(Engine& E) {
     f.Rewrite();
     // A block without points has no rows (and no step count).
     if (n > 0) {
-      const int K = static_cast<int>(std::trunc(static_cast<extended>(BcpStepsTotal) / n));
+      // At least one step: beyond 500 points every point is still written.
+      const int K = std::max(1, static_cast<int>(std::trunc(static_cast<extended>(BcpStepsTotal) / n)));
       int r = 0;
       const int last = first + n - 1;
       for (int g = first; g < last; ++g) {

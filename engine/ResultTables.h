@@ -20,7 +20,8 @@ std::string BlockFileName(const std::string& selectedOutputFile, const std::stri
 void WriteResultTables(Engine& E);
 
 // The BCP file of every block: percentages at the points and at K = 500 / n
-// interpolated steps between each two of them.
+// (at least 1) interpolated steps between each two of them, the last step of
+// each being the next point; 1 + (n - 1) K rows, none for a single point.
 void WriteBcpFiles(Engine& E);
 
 // Total of step m = 1..K from point g (`from`) to point g+1 (`to`) of a BCP
