@@ -24,6 +24,11 @@ void WriteResultTables(Engine& E);
 // each being the next point; 1 + (n - 1) K rows, none for a single point.
 void WriteBcpFiles(Engine& E);
 
+// The interpolation steps between two points of a BCP file of n points
+// (n > 0), and the rows of that file.
+int BcpSteps(int n);
+int BcpRowCount(int n);
+
 // Total of step m = 1..K from point g (`from`) to point g+1 (`to`) of a BCP
 // file: step K is point g+1's total exactly, and no step leaves [from, to].
 extended InterpolatedTotal(extended from, extended to, int m, int K);

@@ -6,13 +6,17 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
+#include "Application.h"
+#include "Boxes.h"
 #include "Errors.h"
 #include "NumText.h"
+#include "QtHost.h"
 #include "ResultTables.h"
 
 namespace svx {
@@ -110,6 +114,15 @@ bool PlotDataFile::ReadRow(extended* values, int count, int skip) {
     if (ValReal(token, v) != 0) InvalidNumber();
     if (i >= skip) values[i - skip] = v;
   }
+  SkipLine();
+  return true;
+}
+
+bool PlotDataFile::ReadLine(std::string& line) {
+  if (pos_ >= text_.size()) return false;
+  const std::size_t start = pos_;
+  const std::size_t end = text_.find_first_of("\r\n", pos_);
+  line = text_.substr(start, (end == std::string::npos ? text_.size() : end) - start);
   SkipLine();
   return true;
 }
@@ -285,5 +298,92 @@ QString PointText(int number, bool periodAfterFirst) {
   if (number == 3) suffix = "d Point";
   return QString::number(number) + QLatin1String(suffix);
 }
+
+void PlaceCaption(QLabel& label, const QString& text, int x, int y, const QWidget* next) {
+  label.setText(text);
+  QFont font = label.font();
+  font.setPixelSize(13);
+  label.setFont(font);
+  label.adjustSize();
+  if (next != nullptr) x = std::max(0, std::min(x, next->x() - 3 - label.width()));
+  label.move(x, y);
+}
+
+QString IntegerLabel(extended value) { return QString::fromStdString(FormatFixed(std::nearbyint(value), 3, 0)); }
+
+// ---------------------------------------------------------------------------
+
+TPlotForm::TPlotForm(Engine& engine, QtHost& host, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), E(engine), host_(host) {
+  setCursor(Qt::CrossCursor);
+  setMouseTracking(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, cl::White);
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  LabelBlock = new QLabel(this);
+  LabelBlock->setObjectName(QStringLiteral("LabelBlock"));
+  LabelBlock->hide();
+  ComboBoxBlock = new QComboBox(this);
+  ComboBoxBlock->setObjectName(QStringLiteral("ComboBoxBlock"));
+  ComboBoxBlock->hide();
+  connect(ComboBoxBlock, &QComboBox::activated, this,
+          [this](int index) { Guarded([&] { ComboBoxBlockChange(index); }); });
+}
+
+void TPlotForm::ComboBoxBlockChange(int index) {
+  CurBlock = index;
+  Reload();
+}
+
+void TPlotForm::StartLoad() {
+  ForgetDrawing();
+  RebuildSelector();
+}
+
+void TPlotForm::RebuildSelector() {
+  CurBlock = CheckedBlock(CurBlock, E.NumBlocks);
+  RebuildBlockSelector(*ComboBoxBlock, *LabelBlock, E.NumBlocks, CurBlock);
+}
+
+bool TPlotForm::OpenPlotFile(const std::string& name, PlotDataFile& file) {
+  if (file.Open(PlotFilePath(host_.ProgramDir(), name))) return true;
+  Inform(QStringLiteral("Cannot open file '") + QString::fromLocal8Bit(name) + QStringLiteral("'"));
+  return false;
+}
+
+void TPlotForm::CannotRead(const std::string& name) {
+  Inform(QStringLiteral("Cannot read file '") + QString::fromLocal8Bit(name) + QStringLiteral("'"));
+}
+
+void TPlotForm::Inform(const QString& text) { MessageDlg(text, MsgDlgType::Information, BoxButtons::Yes); }
+
+void TPlotForm::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+}
+
+void TPlotForm::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.fillRect(rect(), cl::White);
+  if (const std::optional<PlotLayout> g = Draw(painter)) drawn_ = *g;
+}
+
+void TPlotForm::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  FormMouseMove(event->modifiers(), event->buttons(), at.x(), at.y());
+  QWidget::mouseMoveEvent(event);
+}
+
+void TPlotForm::resizeEvent(QResizeEvent* event) {
+  update();
+  QWidget::resizeEvent(event);
+}
+
+char TPlotForm::Sep() const { return host_.DecimalSeparator(); }
 
 }  // namespace svx

@@ -44,6 +44,16 @@ TEST(BlockFileName, NamedFromTheSelectedReport) {
   }
 }
 
+TEST(BcpFile, StepsAndRowsByPointCount) {
+  const int cases[][3] = {{2, 250, 251}, {3, 166, 333}, {7, 71, 427}, {12, 41, 452}, {500, 1, 500},
+                          {501, 1, 501}, {3300, 1, 3300}, {1, 500, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(BcpSteps(c[0]), c[1]) << c[0] << " points";
+    EXPECT_EQ(BcpRowCount(c[0]), c[2]) << c[0] << " points";
+  }
+  EXPECT_EQ(BcpRowCount(0), 0);
+}
+
 // A BCP interval from the total of one point to that of the next in K steps.
 // The cases are pairs whose last step a + K (b - a) / K misses b in extended
 // arithmetic (0.006 to 0 in 100 steps gives -4.2e-22), and ordinary ones.
