@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QMdiSubWindow>
 
 #include <cmath>
 #include <utility>
@@ -159,8 +158,7 @@ void TTitCurveForm::FormMouseMove(Qt::KeyboardModifiers /*shift*/, Qt::MouseButt
 
 TTitCurveForm* CreateTitrationWindow(TMainForm& main) {
   auto* form = new TTitCurveForm(main);
-  QMdiSubWindow* sub = main.AddMdiChild(form);
-  sub->resize(520, 340);
+  AddPlotWindow(main, form, QSize(520, 340));
   form->TitCurve();
   return form;
 }

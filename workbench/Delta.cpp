@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QMdiSubWindow>
 
 #include <utility>
 
@@ -144,8 +143,7 @@ void TDeltaForm::FormMouseMove(Qt::KeyboardModifiers /*shift*/, Qt::MouseButtons
 
 TDeltaForm* CreateResidualWindow(TMainForm& main) {
   auto* form = new TDeltaForm(main);
-  QMdiSubWindow* sub = main.AddMdiChild(form);
-  sub->resize(435, 300);
+  AddPlotWindow(main, form, QSize(435, 300));
   form->DeltaY();
   return form;
 }

@@ -121,6 +121,12 @@ TFormLinRegXY::TFormLinRegXY(Engine& engine, QtHost& host, QWidget* parent)
   StatusBarXY = new QStatusBar(this);
   StatusBarXY->setObjectName(QStringLiteral("StatusBarXY"));
   StatusBarXY->setCursor(Qt::ArrowCursor);
+  // The form's font of the class library, which leaves the readout room.
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPointSize(8);
+  StatusBarXY->setFont(font);
+  StatusBarXY->setSizeGripEnabled(false);
   const int widths[3] = {140, 50, 50};
   for (int i = 0; i < 3; ++i) {
     panels_[i] = new QLabel(StatusBarXY);

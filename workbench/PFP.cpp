@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QMdiSubWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -220,8 +219,7 @@ void TPFPForm::FormMouseMove(Qt::KeyboardModifiers /*shift*/, Qt::MouseButtons /
 
 TPFPForm* CreatePercentageWindow(TMainForm& main) {
   auto* form = new TPFPForm(main);
-  QMdiSubWindow* sub = main.AddMdiChild(form);
-  sub->resize(670, 340);
+  AddPlotWindow(main, form, QSize(670, 340));
   form->PFPCurve();
   return form;
 }

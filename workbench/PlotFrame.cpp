@@ -6,7 +6,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include "Application.h"
 #include "Boxes.h"
 #include "Errors.h"
+#include "MDIFrame.h"
 #include "NumText.h"
 #include "QtHost.h"
 #include "ResultTables.h"
@@ -307,6 +311,21 @@ void PlaceCaption(QLabel& label, const QString& text, int x, int y, const QWidge
   label.adjustSize();
   if (next != nullptr) x = std::max(0, std::min(x, next->x() - 3 - label.width()));
   label.move(x, y);
+}
+
+QMdiSubWindow* AddPlotWindow(TMainForm& main, QWidget* form, const QSize& size) {
+  const int before = main.MDIChildCount();
+  QMdiSubWindow* sub = main.AddMdiChild(form);
+  sub->resize(size);
+  // One title bar further for every child there is, from the top left again
+  // where the window would leave the area.
+  const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) + 4;
+  const QSize area = main.MdiArea->viewport()->size();
+  const int room = std::min(area.width() - size.width(), area.height() - size.height());
+  const int across = std::max(1, room / step + 1);
+  const int k = before % across;
+  sub->move(k * step, k * step);
+  return sub;
 }
 
 QString IntegerLabel(extended value) { return QString::fromStdString(FormatFixed(std::nearbyint(value), 3, 0)); }

@@ -21,11 +21,13 @@
 
 class QComboBox;
 class QLabel;
+class QMdiSubWindow;
 class QPainter;
 
 namespace svx {
 
 class QtHost;
+class TMainForm;
 
 // The unit of the layout: the height of the plot font before it gets its size.
 constexpr int kPlotUnit = 12;
@@ -261,6 +263,11 @@ class TPlotForm : public QWidget {
 // left as far as needed to end before `next`, the control it labels (fonts
 // here are wider than those the window was laid out with).
 void PlaceCaption(QLabel& label, const QString& text, int x, int y, const QWidget* next = nullptr);
+
+// Shows a plot window's form in a new child window of the main window, of
+// the outer size given, cascaded below and right of the children already
+// there (as the class library places a new child), within the MDI area.
+QMdiSubWindow* AddPlotWindow(TMainForm& main, QWidget* form, const QSize& size);
 
 // A whole-number tick label: Format("%3d") of the value rounded to nearest
 // (halves to even), for any magnitude.

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <cstdio>
@@ -277,9 +278,16 @@ TEST_F(DeltaTest, CreatedAsAChildOfTheMainWindow) {
   EXPECT_EQ(std::filesystem::current_path(), dir_.path()) << "the working folder stays";
   Render(*w);
   EXPECT_FALSE(w->Drawn().Empty());
-  w->parentWidget()->close();
+  // A second one cascades below and right of the first, inside the area.
+  f.OpenResidualWindow();
+  ASSERT_EQ(f.MDIChildCount(), 2);
+  const QRect first = w->parentWidget()->geometry(), second = f.MDIChildren()[0]->parentWidget()->geometry();
+  EXPECT_GT(second.x(), first.x());
+  EXPECT_EQ(second.x() - first.x(), second.y() - first.y());
+  EXPECT_TRUE(f.MdiArea->viewport()->rect().contains(second.topLeft()));
+  for (QWidget* child : f.MDIChildren()) child->parentWidget()->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(f.MDIChildCount(), 0) << "it frees itself";
+  EXPECT_EQ(f.MDIChildCount(), 0) << "they free themselves";
 }
 
 }  // namespace
