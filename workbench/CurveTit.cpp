@@ -22,17 +22,7 @@ TTitCurveForm::TTitCurveForm(TMainForm& main, QWidget* parent)
   PlaceCaption(*LabelBlock, QStringLiteral("Experimental and Calculated Property for Data Set:"), 107, 4,
                ComboBoxBlock);
 
-  CheckBoxPoints = new QCheckBox(QStringLiteral("Draw calc. points"), this);
-  CheckBoxPoints->setObjectName(QStringLiteral("CheckBoxPoints"));
-  CheckBoxPoints->move(2, 287);
-  CheckBoxPoints->adjustSize();
-  connect(CheckBoxPoints, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBoxPointsClick(); }); });
-}
-
-void TTitCurveForm::resizeEvent(QResizeEvent* event) {
-  // Anchored to the bottom left corner.
-  CheckBoxPoints->move(2, height() - CheckBoxPoints->height() - 2);
-  TPlotForm::resizeEvent(event);
+  CheckBoxPoints = AddPointsCheckBox(QStringLiteral("Draw calc. points"), [this] { CheckBoxPointsClick(); });
 }
 
 void TTitCurveForm::CheckBoxPointsClick() {
@@ -99,19 +89,14 @@ std::optional<PlotLayout> TTitCurveForm::Draw(QPainter& painter) {
   const char sep = Sep();
 
   // Frame and ticks; the x ticks stand at whole point numbers.
-  canvas.ClearBrush();
-  canvas.Pen(cl::Black);
   canvas.FrameStandard(g);
-  const int labelLeft = g.L + *canvas.Whole(canvas.TextWidth(QStringLiteral("H")) / 2.0L);
   for (int i = 0; i <= 4; ++i) {
     const extended tx = std::nearbyint(g.Xmin + i * g.dX / 4);
     const extended px = g.X0 + g.M + g.W * (tx - g.Xmin) / g.dX;
     canvas.XTick(g, *WholePixel(px, Halves::Round));
     canvas.TextOut(*WholePixel(px, Halves::Truncate) - g.K, g.B - 3 * g.U + 5, IntegerLabel(tx));
-    const int py = *canvas.Whole(g.B - g.M - i * g.H / 4.0L);
-    canvas.YTick(g, py);
-    canvas.TextOut(labelLeft, *canvas.Whole(py - g.U / 2.0L), TickLabel(g.Ymin + i * g.dY / 4, sep));
   }
+  canvas.ExponentYTicks(g, sep);
 
   if (withTitle_) canvas.WindowTitle(g, QStringLiteral("EXPERIMENTAL AND CALCULATED PROPERTY"));
   canvas.XTitle(g, QStringLiteral("no. of exp. point"));

@@ -40,7 +40,6 @@ class TTitCurveForm : public TPlotForm {
 
  protected:
   std::optional<PlotLayout> Draw(QPainter& painter) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool Load();

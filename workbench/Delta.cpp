@@ -94,19 +94,10 @@ std::optional<PlotLayout> TDeltaForm::Draw(QPainter& painter) {
   c.UsePlotFont();
   const char sep = Sep();
 
-  // Frame, ticks and their labels.
-  c.ClearBrush();
-  c.Pen(cl::Black);
+  // Frame, ticks and their labels (the canvas starts with a black pen and no brush).
   c.FrameStandard(g);
-  const int labelLeft = g.L + *c.Whole(c.TextWidth(QStringLiteral("H")) / 2.0L);
-  for (int i = 0; i <= 4; ++i) {
-    const int px = *c.Whole(g.X0 + g.M + i * g.W / 4.0L);
-    c.XTick(g, px);
-    c.TextOut(px - g.K, g.B - 3 * g.U + 5, TickLabel(g.Xmin + i * g.dX / 4, sep));
-    const int py = *c.Whole(g.B - g.M - i * g.H / 4.0L);
-    c.YTick(g, py);
-    c.TextOut(labelLeft, *c.Whole(py - g.U / 2.0L), TickLabel(g.Ymin + i * g.dY / 4, sep));
-  }
+  c.ExponentXTicks(g, sep, g.K, g.B - 3 * g.U + 5);
+  c.ExponentYTicks(g, sep);
 
   // The zero residual, across the frame.
   if (g.Ymax > 0 && g.Ymin < 0) {

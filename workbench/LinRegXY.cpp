@@ -247,18 +247,9 @@ std::optional<PlotLayout> TFormLinRegXY::Draw(QPainter& painter) {
   const char sep = Sep();
 
   // Frame and ticks; the x labels stand below the frame.
-  canvas.ClearBrush();
-  canvas.Pen(cl::Black);
   canvas.FrameStandard(g);
-  const int labelLeft = g.L + *canvas.Whole(canvas.TextWidth(QStringLiteral("H")) / 2.0L);
-  for (int i = 0; i <= 4; ++i) {
-    const extended px = g.X0 + g.M + i * g.W / 4.0L;
-    canvas.XTick(g, *canvas.Whole(px));
-    canvas.TextOut(*canvas.Whole(px - 3 * g.U / 2.0L), g.B - 3 * g.U + 1, TickLabel(g.Xmin + i * g.dX / 4, sep));
-    const int py = *canvas.Whole(g.B - g.M - i * g.H / 4.0L);
-    canvas.YTick(g, py);
-    canvas.TextOut(labelLeft, *canvas.Whole(py - g.U / 2.0L), TickLabel(g.Ymin + i * g.dY / 4, sep));
-  }
+  canvas.ExponentXTicks(g, sep, 3 * g.U / 2.0L, g.B - 3 * g.U + 1);
+  canvas.ExponentYTicks(g, sep);
 
   canvas.WindowTitle(g, QStringLiteral("Yexp. vs Ycalc.;     ") + QString::fromLocal8Bit(header_));
   canvas.TextOut(g.Rr - 4 * canvas.TextWidth(QStringLiteral("H")) - 3, g.B - g.M, QStringLiteral("Ycalc."));

@@ -46,17 +46,7 @@ TPFPForm::TPFPForm(TMainForm& main, QWidget* parent) : TPlotForm(main.Eng(), mai
   ComboBoxBlock->setGeometry(615, 1, 42, ComboBoxBlock->sizeHint().height());
   PlaceCaption(*LabelBlock, QStringLiteral("            Data set:"), 524, 4, ComboBoxBlock);
 
-  CheckBoxPoints = new QCheckBox(QStringLiteral("Draw points only"), this);
-  CheckBoxPoints->setObjectName(QStringLiteral("CheckBoxPoints"));
-  CheckBoxPoints->move(2, 287);
-  CheckBoxPoints->adjustSize();
-  connect(CheckBoxPoints, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBoxPointsClick(); }); });
-}
-
-void TPFPForm::resizeEvent(QResizeEvent* event) {
-  // Anchored to the bottom left corner.
-  CheckBoxPoints->move(2, height() - CheckBoxPoints->height() - 2);
-  TPlotForm::resizeEvent(event);
+  CheckBoxPoints = AddPointsCheckBox(QStringLiteral("Draw points only"), [this] { CheckBoxPointsClick(); });
 }
 
 void TPFPForm::ComboBoxNKChange(int index) {
@@ -160,8 +150,6 @@ std::optional<PlotLayout> TPFPForm::Draw(QPainter& painter) {
   canvas.UsePlotFont();
 
   // Frame, ticks at whole point numbers, and 11 ticks of percent.
-  canvas.ClearBrush();
-  canvas.Pen(cl::Black);
   canvas.Frame(g, g.Rr - 2 * g.t);
   const int n = points_;
   for (int i = 0; i <= 4; ++i) {

@@ -59,7 +59,6 @@ class TPFPForm : public TPlotForm {
 
  protected:
   std::optional<PlotLayout> Draw(QPainter& painter) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool Load();

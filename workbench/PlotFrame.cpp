@@ -1,5 +1,6 @@
 #include "PlotFrame.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -270,6 +271,23 @@ void PlotCanvas::XTick(const PlotLayout& g, int x) { Line(x, g.B - g.M + g.t, x,
 
 void PlotCanvas::YTick(const PlotLayout& g, int y) { Line(g.X0 + g.M - g.t, y, g.X0 + g.M - g.t + g.K, y); }
 
+void PlotCanvas::ExponentXTicks(const PlotLayout& g, char sep, extended labelShift, int labelTop) {
+  for (int i = 0; i <= 4; ++i) {
+    const extended px = g.X0 + g.M + i * g.W / 4.0L;
+    XTick(g, *Whole(px));
+    TextOut(*Whole(px - labelShift), labelTop, TickLabel(g.Xmin + i * g.dX / 4, sep));
+  }
+}
+
+void PlotCanvas::ExponentYTicks(const PlotLayout& g, char sep) {
+  const int labelLeft = g.L + *Whole(TextWidth(QStringLiteral("H")) / 2.0L);
+  for (int i = 0; i <= 4; ++i) {
+    const int py = *Whole(g.B - g.M - i * g.H / 4.0L);
+    YTick(g, py);
+    TextOut(labelLeft, *Whole(py - g.U / 2.0L), TickLabel(g.Ymin + i * g.dY / 4, sep));
+  }
+}
+
 void PlotCanvas::XTitle(const PlotLayout& g, const QString& title) {
   TextOut(g.Rr - TextWidth(title) - 3 * g.U, g.B - g.U - 5, title);
 }
@@ -386,6 +404,16 @@ void TPlotForm::Guarded(const std::function<void()>& handler) {
   }
 }
 
+QCheckBox* TPlotForm::AddPointsCheckBox(const QString& caption, const std::function<void()>& click) {
+  auto* box = new QCheckBox(caption, this);
+  box->setObjectName(QStringLiteral("CheckBoxPoints"));
+  box->move(2, 287);
+  box->adjustSize();
+  connect(box, &QCheckBox::clicked, this, [this, click] { Guarded(click); });
+  anchored_ = box;
+  return box;
+}
+
 void TPlotForm::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.fillRect(rect(), cl::White);
@@ -399,6 +427,7 @@ void TPlotForm::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TPlotForm::resizeEvent(QResizeEvent* event) {
+  if (anchored_ != nullptr) anchored_->move(2, height() - anchored_->height() - 2);
   update();
   QWidget::resizeEvent(event);
 }

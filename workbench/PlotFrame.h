@@ -19,6 +19,7 @@
 
 #include "Model.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMdiSubWindow;
@@ -160,6 +161,14 @@ class PlotCanvas {
   // left edge into the plot at y.
   void XTick(const PlotLayout& g, int x);
   void YTick(const PlotLayout& g, int y);
+  // The five x ticks at X0 + M + i W/4 labelled with Xmin + i dX/4 in the
+  // exponent form, each label's left end `labelShift` left of its tick and
+  // its top at `labelTop`.
+  void ExponentXTicks(const PlotLayout& g, char sep, extended labelShift, int labelTop);
+  // The five y ticks at B - M - i H/4 labelled with Ymin + i dY/4 in the
+  // exponent form, the labels' left ends at L + TextWidth("H")/2, U/2 above
+  // their ticks.
+  void ExponentYTicks(const PlotLayout& g, char sep);
   // The x-axis title, ending 3U left of the client's right edge; the y-axis
   // title near the top left corner, d pixels left of L + U; the window title,
   // centred at the top.
@@ -241,6 +250,9 @@ class TPlotForm : public QWidget {
   void Inform(const QString& text);
   // Runs a handler of ours; its exception ends in the default error box here.
   void Guarded(const std::function<void()>& handler);
+  // The check box `CheckBoxPoints` of a window, at the bottom left corner;
+  // `click` is its handler.
+  QCheckBox* AddPointsCheckBox(const QString& caption, const std::function<void()>& click);
 
   // Draws the last load at the widget's size. The layout of a drawing that
   // completed is returned, to be kept for the readout.
@@ -257,6 +269,7 @@ class TPlotForm : public QWidget {
 
  private:
   PlotLayout drawn_;
+  QCheckBox* anchored_ = nullptr;  // kept at the bottom left corner
 };
 
 // A caption of the windows' 13-pixel font with its left end at (x, y), moved
