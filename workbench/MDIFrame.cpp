@@ -38,7 +38,9 @@
 #include "CurveTit.h"
 #include "Delta.h"
 #include "HelpView.h"
+#include "ImageFiles.h"
 #include "LinRegXY.h"
+#include "MDIEdit.h"
 #include "PFP.h"
 #include "Pictures.h"
 #include "ProgUse.h"
@@ -52,6 +54,7 @@ TMainForm* MainForm = nullptr;
 namespace {
 
 const char* const kOpenFilter = "Input files (*.dat, *.sqd)|*.dat;*.sqd|Output files (*.out)|*.out|All files|*.*";
+const char* const kPictureFilter = "JPG File (*.JPG)|*.JPG";
 
 QString ShortHint(const QString& hint) {
   const qsizetype bar = hint.indexOf(QLatin1Char('|'));
@@ -138,7 +141,8 @@ void TSpeedBar::mouseReleaseEvent(QMouseEvent* event) {
   QWidget::mouseReleaseEvent(event);
 }
 
-TMainForm::TMainForm(Engine& engine, QtHost& host, QWidget* parent) : QMainWindow(parent), E(engine), host_(host) {
+TMainForm::TMainForm(Engine& engine, QtHost& host, QWidget* parent)
+    : QMainWindow(parent), E(engine), host_(host), pictureDialogFolder_(host.ProgramDir()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Solvarix"));
   setWindowIcon(ProgramIcon());
@@ -213,9 +217,6 @@ void TMainForm::BuildMenus() {
   FileOpenItem = item(MenuFile, "FileOpenItem", "&Open...", "Open an existing file", &TMainForm::FileOpenItemClick);
   MenuSaveasImage = item(MenuFile, "MenuSaveasImage", "Save as Image...", nullptr, &TMainForm::MenuSaveasImageClick);
   MenuLoadImage = item(MenuFile, "MenuLoadImage", "Load Image...", nullptr, &TMainForm::MenuLoadImageClick);
-  // Pictures come with their own commands.
-  MenuSaveasImage->setEnabled(false);
-  MenuLoadImage->setEnabled(false);
   CloseAll = item(MenuFile, "CloseAll", "C&loseAll", nullptr, &TMainForm::CloseAllClick);
   FilePrintItem = item(MenuFile, "FilePrintItem", "&Print", nullptr, &TMainForm::PrintActiveMDIChild);
   N1 = separator(MenuFile, "N1");
@@ -409,8 +410,7 @@ void TMainForm::FillWindowMenu() {
   }
 }
 
-// The editor comes with its own work; it creates the window here.
-void TMainForm::FileNewItemClick() {}
+void TMainForm::FileNewItemClick() { new TEditForm(*this); }
 
 void TMainForm::FileOpenItemClick() {
   FileDialogSpec spec;
@@ -426,9 +426,8 @@ void TMainForm::FileOpenItemClick() {
   for (PlotWindow kind : PlotWindowsToOpen(QFileInfo(answer.FileName).absolutePath())) OpenPlotWindow(kind);
 }
 
-// The editor opens the file in a new window here and answers whether it could
-// (it shows its own message when not). Until it exists nothing opens.
-bool TMainForm::OpenInNewEditor(const QString& /*fileName*/) { return true; }
+// A window that cannot open the file has shown its message and stays empty.
+bool TMainForm::OpenInNewEditor(const QString& fileName) { return (new TEditForm(*this))->OpenFile(fileName); }
 
 void TMainForm::OpenPlotWindow(PlotWindow kind) {
   switch (kind) {
@@ -467,9 +466,48 @@ QList<PlotWindow> TMainForm::PlotWindowsToOpen(const QString& reportFolder) {
 
 void TMainForm::SBFileOpenClick() { FileOpenItemClick(); }
 
-// Save as Image and Load Image come with the pictures.
-void TMainForm::MenuSaveasImageClick() {}
-void TMainForm::MenuLoadImageClick() {}
+void TMainForm::MenuSaveasImageClick() {
+  // Without a child there is nothing to save, so no dialog either. The child
+  // is taken now: the dialog may change which one is active.
+  QWidget* child = ActiveMDIChild();
+  if (child == nullptr) return;
+  const QImage picture = FormImage(*child);
+  FileDialogSpec spec;
+  spec.Title = QStringLiteral("Save Image");
+  spec.Filter = QString::fromLatin1(kPictureFilter);
+  spec.FilterIndex = 1;
+  spec.InitialDir = pictureDialogFolder_;
+  spec.FileName = ChangeFileExt(QString::fromLocal8Bit(E.SelectedOutputFile), QStringLiteral(".JPG"));
+  // A name typed without extension still passes Load Image's test.
+  spec.DefaultExt = QStringLiteral("JPG");
+  spec.OverwritePrompt = false;  // the question below is the one asked
+  const BoxAnswer answer = SaveFileDialog(spec);
+  if (answer.Result != BoxResult::Ok) return;
+  pictureDialogFolder_ = QFileInfo(answer.FileName).absolutePath();
+  if (QFileInfo(answer.FileName).isFile() &&
+      MessageDlg(QStringLiteral("OK to overwrite %1").arg(answer.FileName), MsgDlgType::Confirmation,
+                 BoxButtons::YesNoCancel) != BoxResult::Yes) {
+    return;
+  }
+  try {
+    SaveJpegPicture(picture, answer.FileName);
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+}
+
+void TMainForm::MenuLoadImageClick() {
+  FileDialogSpec spec;
+  spec.Title = QStringLiteral("Load JPG Image");
+  spec.Filter = QString::fromLatin1(kPictureFilter);
+  spec.FilterIndex = 1;
+  spec.InitialDir = pictureDialogFolder_;
+  const BoxAnswer answer = OpenFileDialog(spec);
+  if (answer.Result != BoxResult::Ok) return;
+  pictureDialogFolder_ = QFileInfo(answer.FileName).absolutePath();
+  // Every unmet condition ends the command without a message.
+  StartViewer(host_.ProgramDir(), answer.FileName);
+}
 
 void TMainForm::CloseAllClick() {
   // The class library closes from the last child to the first, and its last
@@ -647,6 +685,10 @@ QString ExtractFileExt(const QString& fileName) {
   const QString bare = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
   const qsizetype dot = bare.lastIndexOf(QLatin1Char('.'));
   return dot < 0 ? QString() : bare.mid(dot);
+}
+
+QString ChangeFileExt(const QString& fileName, const QString& extension) {
+  return fileName.left(fileName.size() - ExtractFileExt(fileName).size()) + extension;
 }
 
 bool IsReportFileName(const QString& fileName) {

@@ -192,6 +192,9 @@ class TMainForm : public QMainWindow {
   QList<QAction*> windowListItems_;
   QLabel* panels_[3];
   QString openDialogFileName_;
+  // Where the picture dialogs start: the folder of the last picture chosen,
+  // at first the program's folder.
+  QString pictureDialogFolder_;
   THelpForm* helpForm_ = nullptr;
   std::vector<std::function<bool()>> closeQueries_;
   bool runInProgress_ = false;
@@ -225,6 +228,9 @@ bool EnsureCurrentOut(const QString& folder);
 // The class library's file-name extension: from the last "." of the name
 // without its folder, with the point; empty when there is none.
 QString ExtractFileExt(const QString& fileName);
+// The class library's ChangeFileExt: the extension replaced by `extension`
+// (with its point), or `extension` appended when there is none.
+QString ChangeFileExt(const QString& fileName, const QString& extension);
 // A report: the extension, upper-cased and cut to four characters, is ".OUT".
 bool IsReportFileName(const QString& fileName);
 // The plot files of a report: its name without folder up to its first "."

@@ -122,8 +122,8 @@ TEST_F(MainFormTest, EveryMenuItemWithCaptionHintAndState) {
   const Item items[] = {
       {"MenuFile", "FileNewItem", "&New", "Create a new file", true, false},
       {"MenuFile", "FileOpenItem", "&Open...", "Open an existing file", true, false},
-      {"MenuFile", "MenuSaveasImage", "Save as Image...", "", false, false},
-      {"MenuFile", "MenuLoadImage", "Load Image...", "", false, false},
+      {"MenuFile", "MenuSaveasImage", "Save as Image...", "", true, false},
+      {"MenuFile", "MenuLoadImage", "Load Image...", "", true, false},
       {"MenuFile", "CloseAll", "C&loseAll", "", true, false},
       {"MenuFile", "FilePrintItem", "&Print", "", true, false},
       {"MenuFile", "FileExitItem", "E&xit", "Exit Solvarix application", true, false},
@@ -706,7 +706,7 @@ TEST_F(MainFormTest, OpeningAReportOpensItsPlotWindowsInOrder) {
   EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box from the windows";
   QStringList order;
   for (QWidget* w : f.MDIChildren()) order.prepend(w->objectName());
-  EXPECT_EQ(order, QStringList({"PFPForm", "DeltaForm", "TitCurveForm"}));
+  EXPECT_EQ(order, QStringList({"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"}));
   EXPECT_EQ(fs::current_path(), dir_.path()) << "the working folder stays the program's";
 }
 

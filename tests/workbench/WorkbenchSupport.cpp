@@ -75,20 +75,22 @@ void RecordingBoxes::Answer(BoxResult result) {
   answers_.push_back({BoxKind::Message, a, {}});
 }
 
-void RecordingBoxes::AnswerOpen(const QString& path, int filterIndex) {
-  BoxAnswer a;
-  a.Result = BoxResult::Ok;
-  a.FileName = path;
-  a.FilterIndex = filterIndex;
-  answers_.push_back({BoxKind::OpenFile, a, {}});
+void RecordingBoxes::AnswerOpen(const QString& path, int filterIndex, std::function<void()> during) {
+  AnswerFile(BoxKind::OpenFile, path, filterIndex, std::move(during));
 }
 
-void RecordingBoxes::AnswerSave(const QString& path, int filterIndex) {
+void RecordingBoxes::AnswerSave(const QString& path, int filterIndex, std::function<void()> during) {
+  AnswerFile(BoxKind::SaveFile, path, filterIndex, std::move(during));
+}
+
+void RecordingBoxes::AnswerFile(BoxKind kind, const QString& path, int filterIndex, std::function<void()> during) {
   BoxAnswer a;
   a.Result = BoxResult::Ok;
   a.FileName = path;
   a.FilterIndex = filterIndex;
-  answers_.push_back({BoxKind::SaveFile, a, {}});
+  answers_.push_back({kind, a, [during](const BoxRequest&) {
+                        if (during) during();
+                      }});
 }
 
 void RecordingBoxes::AnswerCancel(BoxKind kind) { answers_.push_back({kind, BoxAnswer{}, {}}); }

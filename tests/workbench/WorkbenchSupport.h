@@ -56,9 +56,10 @@ class RecordingBoxes : public Boxes {
 
   // A message box, answered with `result`.
   void Answer(BoxResult result);
-  // An open or save dialog, confirmed with `path`, or cancelled.
-  void AnswerOpen(const QString& path, int filterIndex = 1);
-  void AnswerSave(const QString& path, int filterIndex = 1);
+  // An open or save dialog, confirmed with `path`, or cancelled; `during`
+  // runs while the dialog is "shown".
+  void AnswerOpen(const QString& path, int filterIndex = 1, std::function<void()> during = {});
+  void AnswerSave(const QString& path, int filterIndex = 1, std::function<void()> during = {});
   void AnswerCancel(BoxKind kind);
   // A window of ours: `look` sees it while it is "shown", then it ends with `modalResult`.
   void AnswerWindow(int modalResult, std::function<void(QDialog&)> look = {});
@@ -77,6 +78,7 @@ class RecordingBoxes : public Boxes {
     BoxAnswer Reply;
     std::function<void(const BoxRequest&)> Act;
   };
+  void AnswerFile(BoxKind kind, const QString& path, int filterIndex, std::function<void()> during);
   std::deque<Prepared> answers_;
 };
 

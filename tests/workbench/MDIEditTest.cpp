@@ -1,0 +1,1074 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <filesystem>
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include "Application.h"
+#include "Errors.h"
+#include "MDIEdit.h"
+#include "WorkbenchSupport.h"
+
+namespace svx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kSaveFilter =
+    QStringLiteral("Input file (*.dat)|*.dat|Input file (*.sqd)|*.sqd|Output file (*.out)|*.out|All files|*.*");
+
+class EditorTest : public FrameTest {
+ protected:
+  EditorTest() { SetApplicationTitle(QStringLiteral("Solvarix")); }
+
+  TEditForm* NewEditor() { return new TEditForm(Form()); }
+  // A new window with the file `name` of the program folder, written with `bytes`.
+  TEditForm* Opened(const std::string& name, const std::string& bytes) {
+    WriteFile(file(name), bytes);
+    TEditForm* editor = NewEditor();
+    EXPECT_TRUE(editor->OpenFile(Path(QString::fromStdString(name))));
+    return editor;
+  }
+  QString Panel(int index) { return Form().PanelText(index); }
+  static void Type(TEditForm* editor, const QString& text) { editor->Editor->insertPlainText(text); }
+  static void Select(TEditForm* editor, int anchor, int position) {
+    QTextCursor cursor = editor->Editor->textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    editor->Editor->setTextCursor(cursor);
+  }
+  static std::pair<int, int> Selection(TEditForm* editor) {
+    const QTextCursor cursor = editor->Editor->textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd()};
+  }
+  // The text as it is written, with "\n" between the lines.
+  static QString Text(TEditForm* editor) {
+    return editor->Editor->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  }
+  static bool Modified(TEditForm* editor) { return editor->Editor->document()->isModified(); }
+  void ProcessEvents() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QStringList Captions() {
+    QStringList captions;
+    for (QWidget* w : Form().MDIChildren()) captions << w->windowTitle();
+    return captions;
+  }
+};
+
+// The window as it is created.
+
+TEST_F(EditorTest, FileNewShowsAnEmptyUntitledWindowAtOnce) {
+  TMainForm& f = Form();
+  Trigger(&f, QStringLiteral("FileNewItem"));
+  ASSERT_EQ(f.MDIChildCount(), 1);
+  auto* editor = dynamic_cast<TEditForm*>(f.ActiveMDIChild());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->FileName, QStringLiteral("Untitled"));
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("Untitled"));
+  EXPECT_EQ(f.MdiArea->currentSubWindow()->windowTitle(), QStringLiteral("Untitled"));
+  EXPECT_EQ(f.MdiArea->currentSubWindow()->size(), QSize(590, 346));
+  EXPECT_TRUE(Text(editor).isEmpty());
+  EXPECT_FALSE(editor->Editor->acceptRichText()) << "plain text";
+  EXPECT_EQ(editor->Editor->lineWrapMode(), QTextEdit::NoWrap);
+  EXPECT_EQ(editor->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(editor->Editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(editor->Editor->font().family(), QStringLiteral("Courier New"));
+  EXPECT_EQ(editor->Editor->font().pixelSize(), 15);
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   1   Col:   1"));
+  EXPECT_EQ(Panel(1), QString());
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST_F(EditorTest, TheEditorsMenusTakeTheMainFilesPlaceWhileItIsActive) {
+  TMainForm& f = Form();
+  TEditForm* first = NewEditor();
+  EXPECT_EQ(MenuBarNames(f.MainMenu), QStringList({"FileItem", "EditItem", "CharacterItem", "MenuTools", "MenuMethod",
+                                                   "MenuCompute", "MenuCancel", "MenuWindow", "MenuHelp"}));
+  TEditForm* second = NewEditor();
+  EXPECT_EQ(f.MainMenu->actions().front(), second->FileItem->menuAction()) << "the active window's own menu";
+  f.MdiArea->setActiveSubWindow(f.MdiArea->subWindowList().front());
+  EXPECT_EQ(f.MainMenu->actions().front(), first->FileItem->menuAction());
+  f.CloseAllClick();
+  ProcessEvents();
+  EXPECT_EQ(f.MDIChildCount(), 0);
+  EXPECT_EQ(MenuBarNames(f.MainMenu).front(), QStringLiteral("MenuFile"));
+}
+
+TEST_F(EditorTest, EveryMenuItemWithCaptionShortcutAndTick) {
+  struct Item {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    bool checked;
+  };
+  const std::pair<const char*, std::vector<Item>> menus[] = {
+      {"FileItem",
+       {{"FileNewItem", "&New", "", false},
+        {"FileOpenItem", "&Open...", "", false},
+        {"FileCloseItem", "&Close", "", false},
+        {"CloseAll", "C&lose All", "", false},
+        {"FileSaveItem", "&Save", "", false},
+        {"FileSaveasItem", "Save &as...", "", false},
+        {"FilePrintItem", "&Print", "", false},
+        {"FilePrintersetupItem", "Prin&ter setup...", "", false},
+        {"N1", "", "", false},
+        {"FileExitItem", "E&xit", "", false}}},
+      {"EditItem",
+       {{"EditUndoItem", "&Undo", "Ctrl+Z", false},
+        {"N2", "", "", false},
+        {"EditCutItem", "Cu&t", "Ctrl+X", false},
+        {"EditCopyItem", "&Copy", "Ctrl+C", false},
+        {"EditPasteItem", "&Paste", "Ctrl+V", false},
+        {"EditDeleteItem", "De&lete", "Ctrl+D", false},
+        {"N3", "", "", false},
+        {"EditSelectallItem", "Select &all", "Ctrl+A", false},
+        {"N4", "", "", false},
+        {"EditFindItem", "&Find...", "Ctrl+F", false}}},
+      {"CharacterItem",
+       {{"CharacterLeftItem", "&Left", "", true},
+        {"CharacterRightItem", "&Right", "", false},
+        {"CharacterCenterItem", "&Center", "", false},
+        {"N5", "", "", false},
+        {"CharacterWordwrapItem", "&Word wrap", "", false},
+        {"N6", "", "", false},
+        {"CharacterFontItem", "&Font...", "", false}}},
+      {"PopupMenu1",
+       {{"PopupUndoItem", "&Undo", "", false},
+        {"PopupCutItem", "Cu&t", "", false},
+        {"PopupCopyItem", "&Copy", "", false},
+        {"PopupPasteItem", "&Paste", "", false},
+        {"PopupFindItem", "&Find", "", false}}},
+  };
+  TEditForm* editor = NewEditor();
+  EXPECT_EQ(editor->FileItem->title(), QStringLiteral("&File"));
+  EXPECT_EQ(editor->EditItem->title(), QStringLiteral("&Edit"));
+  EXPECT_EQ(editor->CharacterItem->title(), QStringLiteral("&Character"));
+  for (const auto& [menuName, items] : menus) {
+    SCOPED_TRACE(menuName);
+    QMenu* menu = FindMenu(editor, QString::fromLatin1(menuName));
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (const Item& i : items) names << QString::fromLatin1(i.name);
+    EXPECT_EQ(MenuItemNames(menu), names);
+    for (const Item& i : items) {
+      SCOPED_TRACE(i.name);
+      QAction* a = FindAction(editor, QString::fromLatin1(i.name));
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(a->isSeparator(), i.caption[0] == '\0');
+      if (a->isSeparator()) continue;
+      EXPECT_EQ(a->text(), QString::fromLatin1(i.caption));
+      EXPECT_EQ(a->shortcut().toString(), QString::fromLatin1(i.shortcut));
+      EXPECT_EQ(a->isChecked(), i.checked);
+      EXPECT_TRUE(a->isEnabled());
+    }
+  }
+  EXPECT_EQ(editor->FilePrintItem->statusTip(), QStringLiteral("Print current file"));
+  EXPECT_TRUE(editor->CharacterWordwrapItem->isCheckable());
+  EXPECT_TRUE(editor->CharacterLeftItem->actionGroup()->isExclusive());
+}
+
+TEST_F(EditorTest, ThePrintHintShowsInTheMainStatusBar) {
+  TMainForm& f = Form();
+  TEditForm* editor = NewEditor();
+  editor->FilePrintItem->showStatusText(f.MainMenu);
+  EXPECT_EQ(f.StatusBar()->currentMessage(), QStringLiteral("Print current file"));
+  editor->FileSaveItem->showStatusText(f.MainMenu);
+  EXPECT_EQ(f.StatusBar()->currentMessage(), QString());
+  EXPECT_TRUE(f.Panel(0)->isVisible()) << "no hint: the panels again";
+}
+
+// Opening a file.
+
+TEST_F(EditorTest, OpeningShowsTheFileFromItsStartUnmodified) {
+  TEditForm* editor = NewEditor();
+  editor->CharacterWordwrapItemClick();
+  WriteFile(file("H2A.DAT"), "first line\r\nsecond\r\n");
+  ASSERT_TRUE(editor->OpenFile(Path(QStringLiteral("H2A.DAT"))));
+  EXPECT_EQ(Text(editor), QStringLiteral("first line\nsecond\n"));
+  EXPECT_EQ(editor->Editor->document()->blockCount(), 3) << "CR LF is one line break";
+  EXPECT_EQ(editor->FileName, Path(QStringLiteral("H2A.DAT")));
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("H2A.DAT"));
+  EXPECT_EQ(Form().LastEditorFileName, Path(QStringLiteral("H2A.DAT")));
+  EXPECT_EQ(editor->Editor->textCursor().position(), 0);
+  EXPECT_FALSE(Modified(editor));
+  EXPECT_EQ(editor->Editor->font().family(), QStringLiteral("Courier New"));
+  EXPECT_EQ(editor->Editor->font().pointSize(), 10);
+  EXPECT_FALSE(editor->Editor->font().bold() || editor->Editor->font().italic());
+  EXPECT_EQ(editor->Editor->lineWrapMode(), QTextEdit::NoWrap) << "word wrap off";
+  EXPECT_FALSE(editor->CharacterWordwrapItem->isChecked());
+  EXPECT_EQ(editor->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   1   Col:   1"));
+  EXPECT_EQ(Panel(1), QString());
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST_F(EditorTest, FilesThatCannotBeOpenedGetTheBoxAndTheWindowStaysAsItWas) {
+  fs::create_directory(file("FOLDER.DAT"));
+  ASSERT_EQ(::mkfifo(file("PIPE.DAT").c_str(), 0600), 0);
+  const std::pair<QString, QString> cases[] = {
+      {Path(QStringLiteral("MISSING.DAT")), QStringLiteral("MISSING.DAT")},
+      {Path(QStringLiteral("FOLDER.DAT")), QStringLiteral("FOLDER.DAT")},
+      {Path(QStringLiteral("PIPE.DAT")), QStringLiteral("PIPE.DAT")},  // no writer: must not hang
+      {QStringLiteral("/dev/zero"), QStringLiteral("zero")},
+  };
+  TEditForm* editor = NewEditor();
+  Form().LastEditorFileName = QStringLiteral("before");
+  for (const auto& [name, bare] : cases) {
+    SCOPED_TRACE(name.toStdString());
+    boxes_.Asked.clear();
+    boxes_.Answer(BoxResult::Ok);
+    EXPECT_FALSE(editor->OpenFile(name));
+    ASSERT_EQ(boxes_.Asked.size(), 1u);
+    EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Open File"));
+    EXPECT_EQ(boxes_.Asked[0].Text, QStringLiteral("Cannot open file '") + bare + QStringLiteral("'"));
+    EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Warning);
+    EXPECT_EQ(boxes_.Asked[0].Buttons, BoxButtons::Ok);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(editor->FileName, QStringLiteral("Untitled"));
+    EXPECT_TRUE(Text(editor).isEmpty());
+    EXPECT_EQ(Form().LastEditorFileName, QStringLiteral("before"));
+  }
+}
+
+TEST_F(EditorTest, TheOpenBoxTextIsCutTo255Characters) {
+  const QString bare = QString(240, QLatin1Char('a')) + QStringLiteral(".DAT");
+  boxes_.Answer(BoxResult::Ok);
+  EXPECT_FALSE(NewEditor()->OpenFile(Path(bare)));
+  const QString whole = QStringLiteral("Cannot open file '") + bare + QStringLiteral("'");
+  ASSERT_EQ(whole.size(), 263);
+  EXPECT_EQ(boxes_.Texts(), QStringList({whole.left(255)}));
+}
+
+TEST_F(EditorTest, ABareNameIsInTheProgramsFolderWhateverTheWorkingFolder) {
+  WriteFile(file("TEST.DAT"), "program folder\r\n");
+  TempDir elsewhere;
+  WriteFile(elsewhere.file("TEST.DAT"), "elsewhere\r\n");
+  Form();
+  fs::current_path(elsewhere.path());
+  TEditForm* editor = NewEditor();
+  ASSERT_TRUE(editor->OpenFile(QStringLiteral("TEST.DAT")));
+  EXPECT_EQ(Text(editor), QStringLiteral("program folder\n"));
+  EXPECT_EQ(editor->FileName, QStringLiteral("TEST.DAT"));
+  Type(editor, QStringLiteral("edited "));
+  EXPECT_TRUE(editor->FileSaveItemClick());
+  EXPECT_EQ(ReadFile(file("TEST.DAT")), "edited program folder\r\n");
+  EXPECT_EQ(ReadFile(elsewhere.file("TEST.DAT")), "elsewhere\r\n");
+  fs::current_path(dir_.path());
+}
+
+TEST_F(EditorTest, AReadErrorAfterTheFileOpenedIsAnIOErrorAndTheWindowStays) {
+  // The process's own memory opens as a regular file, but reading its first page fails.
+  TEditForm* editor = NewEditor();
+  EXPECT_THROW(editor->OpenFile(QStringLiteral("/proc/self/mem")), EInOutError);
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("Untitled"));
+  EXPECT_TRUE(Text(editor).isEmpty());
+}
+
+// Bytes and characters.
+
+TEST_F(EditorTest, SavingWhatWasNotEditedGivesTheSameBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    QString text;  // as the editor shows it
+  };
+  const Case cases[] = {
+      {"8-bit text with CR LF",
+       "Titrace m\x9a" "d\xed" "ho\r\n0.1\xa0" "0.2\t\x80\r\n",
+       QString::fromUtf8("Titrace m\u0161d\u00edho\n0.1\u00a00.2\t\u20ac\n")},
+      {"8-bit text without a last line end", "a\r\n\xe8", QString::fromUtf8("a\n\u010d")},
+      {"UTF-8 with a byte-order mark", "\xef\xbb\xbf\xc4\x8d\x61\r\n\xe2\x80\xa8\r\n",
+       QChar(0xfeff) + QString::fromUtf8("\u010da\n\u2028\n")},
+      {"ASCII", "1\r\n2 3\r\n\r\n", QStringLiteral("1\n2 3\n\n")},
+      {"control characters", std::string("a\0b\x01\x1f\x7f\r\n", 8), QString::fromUtf8("a\0b\x01\x1f\x7f\n", 7)},
+      {"empty", "", QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TEditForm* editor = Opened("FILE.DAT", c.bytes);
+    EXPECT_EQ(Text(editor), c.text);
+    EXPECT_TRUE(editor->FileSaveItemClick());
+    EXPECT_EQ(ReadFile(file("FILE.DAT")), c.bytes);
+  }
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST_F(EditorTest, LinesAreWrittenWithCrLf) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\rb", "a\r\nb"},
+      {"a\r\r\nb\n\r\n", "a\r\n\r\nb\r\n\r\n"},
+  };
+  for (const auto& [in, out] : cases) {
+    TEditForm* editor = Opened("LF.DAT", in);
+    EXPECT_TRUE(editor->FileSaveItemClick());
+    EXPECT_EQ(ReadFile(file("LF.DAT")), out);
+  }
+}
+
+TEST_F(EditorTest, AnEditChangesOnlyTheEditedBytes) {
+  TEditForm* editor = Opened("RUN.DAT", "Titrace m\x9a" "d\xed" "ho\r\n0.1\xa0" "0.2\r\nend");
+  QTextCursor cursor(editor->Editor->document()->findBlockByNumber(1));
+  editor->Editor->setTextCursor(cursor);
+  Type(editor, QString::fromUtf8("\u017e="));  // ž is 0x9E in the 8-bit set
+  Type(editor, QStringLiteral("\n"));
+  EXPECT_TRUE(editor->FileSaveItemClick());
+  EXPECT_EQ(ReadFile(file("RUN.DAT")), "Titrace m\x9a" "d\xed" "ho\r\n\x9e=\r\n0.1\xa0" "0.2\r\nend");
+  TEditForm* again = NewEditor();
+  ASSERT_TRUE(again->OpenFile(Path(QStringLiteral("RUN.DAT"))));
+  EXPECT_EQ(Text(again), QString::fromUtf8("Titrace m\u0161d\u00edho\n\u017e=\n0.1\u00a00.2\nend"));
+}
+
+TEST_F(EditorTest, ShiftEnterBreaksTheLineAsEnterDoes) {
+  TEditForm* editor = Opened("K.DAT", "ab");
+  Select(editor, 1, 1);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
+  QCoreApplication::sendEvent(editor->Editor, &press);
+  EXPECT_EQ(editor->Editor->document()->blockCount(), 2);
+  EXPECT_TRUE(editor->FileSaveItemClick());
+  EXPECT_EQ(ReadFile(file("K.DAT")), "a\r\nb");
+}
+
+TEST_F(EditorTest, ACharacterThe8BitSetCannotHoldIsNamedAndNothingIsWritten) {
+  TEditForm* editor = Opened("OLD.DAT", "k\xe8\r\n");
+  Type(editor, QString::fromUtf8("\u03b1"));
+  boxes_.Answer(BoxResult::Ok);
+  EXPECT_FALSE(editor->FileSaveItemClick());
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Solvarix"));
+  EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Error);
+  EXPECT_TRUE(boxes_.Asked[0].Text.contains(QString::fromUtf8("\"\u03b1\" (U+03B1)")))
+      << boxes_.Asked[0].Text.toStdString();
+  EXPECT_EQ(ReadFile(file("OLD.DAT")), "k\xe8\r\n");
+  EXPECT_TRUE(Modified(editor));
+  EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+
+  // A UTF-8 file holds it.
+  TEditForm* utf8 = Opened("NEW.DAT", "k\xc4\x8d\r\n");
+  Type(utf8, QString::fromUtf8("\u03b1"));
+  EXPECT_TRUE(utf8->FileSaveItemClick());
+  EXPECT_EQ(ReadFile(file("NEW.DAT")), "\xce\xb1k\xc4\x8d\r\n");
+}
+
+TEST(EditorText, The8BitSetIsWindows1250AsTheCLibraryKnowsIt) {
+  if (EightBitCharsetName() != QStringLiteral("windows-1250")) GTEST_SKIP() << "Latin-1 on this platform";
+  iconv_t cd = iconv_open("UTF-8", "CP1250");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  int defined = 0;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    char in[2] = {static_cast<char>(byte), 'x'};  // a trailing ASCII letter makes the text invalid UTF-8
+    char out[16];
+    char* inp = in;
+    char* outp = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const DecodedText decoded = DecodeText(QByteArray(in, 2));
+    EXPECT_EQ(decoded.Encoding, TextEncoding::EightBit);
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) continue;  // no character there
+    ++defined;
+    EXPECT_EQ(decoded.Text, QString::fromUtf8(out, outp - out) + QLatin1Char('x')) << "byte " << byte;
+  }
+  iconv_close(cd);
+  EXPECT_EQ(defined, 128 - 5) << "five bytes of the set are unassigned";
+}
+
+TEST(EditorText, Every8BitTextComesBackByteForByte) {
+  QByteArray all;
+  for (int i = 0; i < 256; ++i) all.append(static_cast<char>(i));
+  const DecodedText decoded = DecodeText(all);
+  EXPECT_EQ(decoded.Encoding, TextEncoding::EightBit);
+  EXPECT_EQ(decoded.Text.size(), 256);
+  QString unwritable;
+  EXPECT_EQ(EncodeText(decoded.Text, TextEncoding::EightBit, &unwritable), std::optional<QByteArray>(all));
+  // A character outside the set, and one outside the basic plane.
+  for (const QString& text : {QString::fromUtf8("ab\u4e2d"), QString::fromUtf8("a\U0001F600b")}) {
+    EXPECT_EQ(EncodeText(text, TextEncoding::EightBit, &unwritable), std::nullopt);
+    EXPECT_EQ(unwritable, text.mid(text.size() == 3 ? 2 : 1, text.size() == 3 ? 1 : 2));
+  }
+  EXPECT_EQ(EncodeText(QString::fromUtf8("a\U0001F600b"), TextEncoding::Utf8, &unwritable),
+            std::optional<QByteArray>(QByteArray("a\xf0\x9f\x98\x80" "b")));
+}
+
+// The caption.
+
+TEST_F(EditorTest, TheCaptionNamesTheRunsInputOnlyForItsReport) {
+  struct Case {
+    const char* name;
+    bool openingRunResults;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"/data/RUN.OUT", true, "RUN.OUT  for  H2A.DAT"},
+      {"/data/RUN.OUT", false, "RUN.OUT"},
+      {"run.out", true, "run.out  for  H2A.DAT"},
+      {"/data/RUN.OUTX", true, "RUN.OUTX  for  H2A.DAT"},  // only four characters count
+      {"/data/RUN.OU", true, "RUN.OU"},
+      {"/data/RUN.DAT", true, "RUN.DAT"},
+      {"/data.OUT/RUN", true, "RUN"},  // a folder's point is no extension
+  };
+  TEditForm* editor = NewEditor();
+  Form().LastRunInputName = QStringLiteral("H2A.DAT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Form().OpeningRunResults = c.openingRunResults;
+    editor->SetFileName(QString::fromLatin1(c.name));
+    EXPECT_EQ(editor->FileName, QString::fromLatin1(c.name));
+    EXPECT_EQ(editor->windowTitle(), QString::fromLatin1(c.caption));
+  }
+}
+
+TEST_F(EditorTest, AReportOpenedWhileARunsResultsOpenAndLaterThroughFileOpen) {
+  WriteFile(file("RUN.OUT"), "report\r\n");
+  TMainForm& f = Form();
+  f.LastRunInputName = QStringLiteral("H2A.DAT");
+  f.OpeningRunResults = true;
+  ASSERT_TRUE(NewEditor()->OpenFile(QStringLiteral("RUN.OUT")));
+  f.OpeningRunResults = false;
+  boxes_.AnswerOpen(Path(QStringLiteral("RUN.OUT")), 2);
+  f.FileOpenItemClick();
+  EXPECT_EQ(Captions(), QStringList({"RUN.OUT", "RUN.OUT  for  H2A.DAT"}));
+}
+
+// Save As.
+
+TEST_F(EditorTest, SaveAsAsksWithItsFilterInTheProgramsFolder) {
+  TempDir other;
+  TEditForm* editor = Opened("RUN.DAT", "1\r\n");
+  boxes_.AnswerSave(QString::fromStdString(other.file("copy")), 1);
+  EXPECT_TRUE(editor->FileSaveasItemClick());
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  const RecordedBox& r = boxes_.Asked[0];
+  EXPECT_EQ(r.Kind, BoxKind::SaveFile);
+  EXPECT_EQ(r.Filter, kSaveFilter);
+  EXPECT_EQ(r.FilterIndex, 1);
+  EXPECT_EQ(r.InitialDir, host_.ProgramDir());
+  EXPECT_EQ(r.FileName, Path(QStringLiteral("RUN.DAT")));
+  EXPECT_FALSE(r.OverwritePrompt) << "the window asks its own question";
+  EXPECT_EQ(editor->FileName, QString::fromStdString(other.file("copy.DAT")));
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("copy.DAT"));
+  EXPECT_EQ(Form().LastEditorFileName, QStringLiteral("copy.DAT"));
+  EXPECT_EQ(ReadFile(other.file("copy.DAT")), "1\r\n");
+  EXPECT_EQ(ReadFile(file("RUN.DAT")), "1\r\n");
+}
+
+TEST_F(EditorTest, TheFilterIndexChoosesTheExtension) {
+  TempDir other;
+  const std::string folder = other.file("v1.2") + "/";
+  fs::create_directory(other.file("v1.2"));
+  const std::tuple<std::string, int, std::string> cases[] = {
+      {"name.txt", 1, "name.DAT"}, {"name.txt", 2, "name.SQD"},     {"name.txt", 3, "name.OUT"},
+      {"name.txt", 4, "name.txt"}, {"name", 1, "name.DAT"},         {"a.b.c", 3, "a.b.OUT"},
+      {"name", 4, "name"},         {"run.OUT", 1, "run.DAT"},
+  };
+  for (const auto& [typed, index, saved] : cases) {
+    SCOPED_TRACE(typed + " " + std::to_string(index));
+    TEditForm* editor = NewEditor();
+    Type(editor, QStringLiteral("x"));
+    boxes_.AnswerSave(QString::fromStdString(folder + typed), index);
+    EXPECT_TRUE(editor->FileSaveasItemClick());
+    EXPECT_EQ(editor->FileName, QString::fromStdString(folder + saved));
+    EXPECT_EQ(ReadFile(folder + saved), "x");
+    fs::remove(folder + saved);
+  }
+}
+
+TEST(EditorNames, ChangeFileExtAndReportBaseName) {
+  EXPECT_EQ(ChangeFileExt(QStringLiteral("/a.b/name"), QStringLiteral(".DAT")), QStringLiteral("/a.b/name.DAT"));
+  EXPECT_EQ(ChangeFileExt(QStringLiteral("/a/x.y.out"), QStringLiteral(".DAT")), QStringLiteral("/a/x.y.DAT"));
+  EXPECT_EQ(ReportBaseName(QStringLiteral("/t/v1.2/run1.OUT")), QStringLiteral("/t/v1.2/run1"));
+  EXPECT_EQ(ReportBaseName(QStringLiteral("/t/v1.2/run1.x.OUT")), QStringLiteral("/t/v1.2/run1"));
+  EXPECT_EQ(ReportBaseName(QStringLiteral("/t/v1.2/run1")), QStringLiteral("/t/v1.2/run1"));
+}
+
+TEST_F(EditorTest, SaveAsOfAReportTakesItsPlotFilesAlong) {
+  struct Case {
+    const char* what;
+    const char* from;  // in the test's folder; plot files beside it as listed
+    const char* plots;
+    const char* to;
+    int filter;
+    std::vector<const char*> copies;  // plot files that the save made
+  };
+  const Case cases[] = {
+      {"one folder", "a/run1.OUT", "TTC PFP", "a/run2.out", 3, {"a/run2.TTC", "a/run2.PFP"}},
+      {"all three", "a/run1.OUT", "TTC PFP RAC", "a/run2.OUT", 3, {"a/run2.TTC", "a/run2.PFP", "a/run2.RAC"}},
+      {"across folders", "a/run1.OUT", "RAC", "b/run2.OUT", 3, {"b/run2.RAC"}},
+      {"dotted folders", "v1.2/run1.OUT", "TTC", "v2.0/run2.OUT", 3, {"v2.0/run2.TTC"}},
+      {"the base ends at the first point", "a/run1.x.OUT", "TTC", "a/run2.y.OUT", 3, {"a/run2.TTC"}},
+      {".OUTX is a report", "a/run1.OUTX", "PFP", "a/run2.OUT", 3, {"a/run2.PFP"}},
+      {"to any name", "a/run1.OUT", "PFP", "a/notes.txt", 4, {"a/notes.PFP"}},
+      {"not a report", "a/run1.DAT", "TTC PFP RAC", "a/run2.OUT", 3, {}},
+      {"the same base", "a/run1.OUT", "TTC", "a/run1.OUTX", 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root;
+    for (const char* folder : {"a", "b", "v1.2", "v2.0"}) fs::create_directory(root.file(folder));
+    const std::string from = root.file(c.from);
+    WriteFile(from, "report\r\n");
+    const std::string base = from.substr(0, from.find('.', from.rfind('/')));
+    for (const std::string ext : {"TTC", "PFP", "RAC"}) {
+      if (std::string(c.plots).find(ext) != std::string::npos) WriteFile(base + "." + ext, ext + " data\r\n");
+    }
+    TEditForm* editor = NewEditor();
+    ASSERT_TRUE(editor->OpenFile(QString::fromStdString(from)));
+    boxes_.AnswerSave(QString::fromStdString(root.file(c.to)), c.filter);
+    EXPECT_TRUE(editor->FileSaveasItemClick());
+
+    std::vector<std::string> made;
+    for (const auto& e : fs::recursive_directory_iterator(root.path())) {
+      const std::string path = e.path().string();
+      const std::string ext = path.size() > 3 ? path.substr(path.size() - 3) : "";
+      if (path.rfind(base, 0) == 0 || (ext != "TTC" && ext != "PFP" && ext != "RAC")) continue;
+      made.push_back(path.substr(root.path().string().size() + 1));
+      EXPECT_EQ(ReadFile(path), ext + " data\r\n") << path;
+    }
+    std::sort(made.begin(), made.end());
+    std::vector<std::string> expected(c.copies.begin(), c.copies.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(made, expected);
+    // The old plot files are kept as they were.
+    for (const std::string ext : {"TTC", "PFP", "RAC"}) {
+      if (fs::exists(base + "." + ext)) {
+        EXPECT_EQ(ReadFile(base + "." + ext), ext + " data\r\n");
+      }
+    }
+    editor->close();
+    ProcessEvents();
+  }
+  for (const auto& e : fs::directory_iterator(dir_.path())) {
+    EXPECT_EQ(e.path().filename(), "CURRENT.OUT") << "nothing in the program's folder";
+  }
+}
+
+TEST_F(EditorTest, APlotFileCopyReplacesAnOlderOne) {
+  WriteFile(file("run1.TTC"), "new\r\n");
+  WriteFile(file("run2.TTC"), "old\r\n");
+  TEditForm* editor = Opened("run1.OUT", "report\r\n");
+  boxes_.AnswerSave(Path(QStringLiteral("run2.OUT")), 3);
+  EXPECT_TRUE(editor->FileSaveasItemClick());
+  EXPECT_EQ(ReadFile(file("run2.TTC")), "new\r\n");
+  EXPECT_EQ(ReadFile(file("run2.OUT")), "report\r\n");
+}
+
+TEST_F(EditorTest, ADeclinedOverwriteNamesTheWindowAndEverySaveAsksUntilYes) {
+  WriteFile(file("run1.TTC"), "ttc\r\n");
+  WriteFile(file("B.OUT"), "keep\r\n");
+  TEditForm* editor = Opened("run1.OUT", "report\r\n");
+  Type(editor, QStringLiteral("new "));
+  boxes_.AnswerSave(Path(QStringLiteral("B.OUT")), 3);
+  boxes_.Answer(BoxResult::No);
+  EXPECT_FALSE(editor->FileSaveasItemClick());
+  const QString question = QStringLiteral("OK to overwrite ") + Path(QStringLiteral("B.OUT"));
+  EXPECT_EQ(boxes_.Texts(), QStringList({question}));
+  EXPECT_EQ(boxes_.Asked.back().Caption, QStringLiteral("Confirm"));
+  EXPECT_EQ(boxes_.Asked.back().Buttons, BoxButtons::YesNoCancel);
+  EXPECT_EQ(editor->FileName, Path(QStringLiteral("B.OUT")));
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("B.OUT"));
+  EXPECT_EQ(ReadFile(file("B.OUT")), "keep\r\n");
+  EXPECT_FALSE(fs::exists(file("B.TTC"))) << "no copies without the report";
+  EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+
+  for (BoxResult answer : {BoxResult::Cancel, BoxResult::No}) {
+    boxes_.Answer(answer);
+    EXPECT_FALSE(editor->FileSaveItemClick());
+    EXPECT_EQ(ReadFile(file("B.OUT")), "keep\r\n");
+    EXPECT_TRUE(Modified(editor));
+  }
+  boxes_.Answer(BoxResult::Yes);
+  EXPECT_TRUE(editor->FileSaveItemClick());
+  EXPECT_EQ(ReadFile(file("B.OUT")), "new report\r\n");
+  EXPECT_EQ(Panel(1), QString());
+  EXPECT_EQ(boxes_.Texts(), QStringList({question, question, question, question}));
+  Type(editor, QStringLiteral("x"));
+  EXPECT_TRUE(editor->FileSaveItemClick()) << "confirmed once: no further question";
+  EXPECT_EQ(boxes_.Asked.size(), 5u);
+}
+
+TEST_F(EditorTest, AnOverwriteWithYesSavesAndCopies) {
+  WriteFile(file("run1.PFP"), "pfp\r\n");
+  WriteFile(file("B.OUT"), "old\r\n");
+  TEditForm* editor = Opened("run1.OUT", "report\r\n");
+  boxes_.AnswerSave(Path(QStringLiteral("B.OUT")), 3);
+  boxes_.Answer(BoxResult::Yes);
+  EXPECT_TRUE(editor->FileSaveasItemClick());
+  EXPECT_EQ(ReadFile(file("B.OUT")), "report\r\n");
+  EXPECT_EQ(ReadFile(file("B.PFP")), "pfp\r\n");
+}
+
+TEST_F(EditorTest, SaveOfAnUntitledWindowGoesThroughSaveAsAndCancelSavesNothing) {
+  TEditForm* editor = NewEditor();
+  Type(editor, QStringLiteral("typed"));
+  boxes_.AnswerCancel(BoxKind::SaveFile);
+  EXPECT_FALSE(editor->FileSaveItemClick());
+  EXPECT_EQ(boxes_.Asked.front().FileName, QStringLiteral("Untitled"));
+  EXPECT_EQ(editor->FileName, QStringLiteral("Untitled"));
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("Untitled"));
+  EXPECT_TRUE(Modified(editor));
+  EXPECT_EQ(Panel(1), QStringLiteral("Modified")) << "a cancelled Save As keeps the mark";
+  EXPECT_EQ(Form().LastEditorFileName, QStringLiteral("Untitled"));
+  for (const auto& e : fs::directory_iterator(dir_.path())) {
+    EXPECT_EQ(e.path().filename(), "CURRENT.OUT") << "nothing was written";
+  }
+
+  boxes_.AnswerSave(Path(QStringLiteral("NEW")), 1);
+  EXPECT_TRUE(editor->FileSaveItemClick());
+  EXPECT_EQ(ReadFile(file("NEW.DAT")), "typed");
+  EXPECT_EQ(Panel(1), QString());
+}
+
+// Failed saves.
+
+TEST_F(EditorTest, AFailedSaveShowsTheErrorAndLosesNothing) {
+  fs::create_directory(file("gone"));
+  TEditForm* editor = Opened("gone/RUN.DAT", "1\r\n");
+  fs::remove_all(file("gone"));
+  Type(editor, QStringLiteral("0"));
+  boxes_.Answer(BoxResult::Ok);
+  EXPECT_FALSE(editor->FileSaveItemClick());
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Solvarix"));
+  EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Error);
+  const QString failed = QStringLiteral("Cannot create file \"") + Path(QStringLiteral("gone/RUN.DAT")) + "\". ";
+  EXPECT_TRUE(boxes_.Asked[0].Text.startsWith(failed)) << boxes_.Asked[0].Text.toStdString();
+  EXPECT_EQ(Text(editor), QStringLiteral("01\n"));
+  EXPECT_TRUE(Modified(editor));
+  EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+  EXPECT_FALSE(fs::exists(file("gone")));
+}
+
+TEST_F(EditorTest, AReadOnlyFolderStillTakesTheFileItHolds) {
+  fs::create_directory(file("ro"));
+  TEditForm* editor = Opened("ro/RUN.DAT", "1\r\n");
+  fs::permissions(file("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  Type(editor, QStringLiteral("0"));
+  EXPECT_TRUE(editor->FileSaveItemClick());
+  fs::permissions(file("ro"), fs::perms::owner_all);
+  EXPECT_EQ(ReadFile(file("ro/RUN.DAT")), "01\r\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(file("ro"))) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>({"RUN.DAT"})) << "no temporary file is left";
+}
+
+// Closing.
+
+TEST_F(EditorTest, CloseAsksWhenModifiedAndYesNoCancelDoWhatTheySay) {
+  struct Case {
+    BoxResult answer;
+    bool closes;
+    const char* file;
+  };
+  const Case cases[] = {
+      {BoxResult::Yes, true, "x1\r\n"},
+      {BoxResult::No, true, "1\r\n"},
+      {BoxResult::Cancel, false, "1\r\n"},
+  };
+  for (const Case& c : cases) {
+    TEditForm* editor = Opened("RUN.DAT", "1\r\n");
+    QPointer<TEditForm> alive(editor);
+    Type(editor, QStringLiteral("x"));
+    boxes_.Asked.clear();
+    boxes_.Answer(c.answer);
+    editor->FileCloseItemClick();
+    ProcessEvents();
+    const QString question = QStringLiteral("Save changes to ") + Path(QStringLiteral("RUN.DAT")) + "?";
+    EXPECT_EQ(boxes_.Texts(), QStringList({question}));
+    EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(boxes_.Asked[0].Buttons, BoxButtons::YesNoCancel);
+    EXPECT_EQ(alive.isNull(), c.closes);
+    EXPECT_EQ(ReadFile(file("RUN.DAT")), c.file);
+    if (alive) {
+      EXPECT_EQ(Text(editor), QStringLiteral("x1\n"));
+      editor->Editor->document()->setModified(false);
+      editor->close();
+      ProcessEvents();
+    }
+  }
+}
+
+TEST_F(EditorTest, AnUnmodifiedWindowClosesWithoutAQuestionAndFreesItself) {
+  QPointer<TEditForm> editor(Opened("RUN.DAT", "1\r\n"));
+  Form().MdiArea->currentSubWindow()->close();
+  ProcessEvents();
+  EXPECT_TRUE(editor.isNull());
+  EXPECT_TRUE(Form().MdiArea->subWindowList().isEmpty());
+  EXPECT_TRUE(boxes_.Asked.empty());
+}
+
+TEST_F(EditorTest, CloseWithYesStaysOpenWhenNothingWasSaved) {
+  TEditForm* untitled = NewEditor();
+  Type(untitled, QStringLiteral("typed"));
+  fs::create_directory(file("gone"));
+  TEditForm* failing = Opened("gone/RUN.DAT", "1\r\n");
+  Type(failing, QStringLiteral("x"));
+  fs::remove_all(file("gone"));
+
+  boxes_.Answer(BoxResult::Yes);
+  boxes_.AnswerCancel(BoxKind::SaveFile);
+  untitled->close();
+  boxes_.Answer(BoxResult::Yes);
+  boxes_.Answer(BoxResult::Ok);  // the error box
+  failing->close();
+  ProcessEvents();
+  EXPECT_EQ(Form().MDIChildCount(), 2);
+  EXPECT_EQ(Text(untitled), QStringLiteral("typed"));
+  EXPECT_EQ(Text(failing), QStringLiteral("x1\n"));
+  const QStringList texts = boxes_.Texts();
+  ASSERT_EQ(texts.size(), 3);
+  EXPECT_EQ(texts[0], QStringLiteral("Save changes to Untitled?"));
+  EXPECT_EQ(texts[1], QStringLiteral("Save changes to ") + Path(QStringLiteral("gone/RUN.DAT")) + "?");
+  EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Cannot create file"))) << texts[2].toStdString();
+}
+
+TEST_F(EditorTest, ClosingTheProgramAsksTheEditorFirst) {
+  TEditForm* editor = Opened("RUN.DAT", "1\r\n");
+  Type(editor, QStringLiteral("x"));
+  boxes_.Answer(BoxResult::Cancel);
+  Trigger(editor, QStringLiteral("FileExitItem"));
+  ProcessEvents();
+  EXPECT_EQ(boxes_.Texts(), QStringList({QStringLiteral("Save changes to ") + Path(QStringLiteral("RUN.DAT")) + "?"}))
+      << "no \"End the program?\"";
+  EXPECT_TRUE(Form().isVisible());
+  EXPECT_EQ(Form().MDIChildCount(), 1);
+}
+
+// The File menu's other items.
+
+TEST_F(EditorTest, TheFileMenuReachesTheMainWindowsCommands) {
+  TMainForm& f = Form();
+  TEditForm* editor = Opened("RUN.DAT", "1\r\n");
+  Type(editor, QStringLiteral("x"));
+  EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+  Trigger(editor, QStringLiteral("FileNewItem"));
+  EXPECT_EQ(Captions(), QStringList({"Untitled", "RUN.DAT"}));
+  EXPECT_EQ(Panel(1), QString());
+
+  WriteFile(file("H2A.DAT"), "2\r\n");
+  boxes_.AnswerOpen(Path(QStringLiteral("H2A.DAT")));
+  Trigger(editor, QStringLiteral("FileOpenItem"));
+  EXPECT_EQ(Captions(), QStringList({"H2A.DAT", "Untitled", "RUN.DAT"}));
+
+  boxes_.Answer(BoxResult::No);  // RUN.DAT's question
+  Trigger(editor, QStringLiteral("CloseAll"));
+  ProcessEvents();
+  EXPECT_EQ(f.MDIChildCount(), 0);
+  EXPECT_EQ(ReadFile(file("RUN.DAT")), "1\r\n");
+}
+
+TEST_F(EditorTest, FileOpenOfAFileThatCannotBeReadLeavesAnEmptyWindow) {
+  TMainForm& f = Form();
+  boxes_.AnswerOpen(Path(QStringLiteral("GONE.OUT")), 2);
+  boxes_.Answer(BoxResult::Ok);
+  f.FileOpenItemClick();
+  EXPECT_EQ(boxes_.Texts(), QStringList({"Cannot open file 'GONE.OUT'"}));
+  EXPECT_EQ(Captions(), QStringList({"Untitled"}));
+  EXPECT_TRUE(E.PfpFileName.empty()) << "nothing further happens";
+}
+
+TEST_F(EditorTest, PrintGivesTheFileNameAsTheDocumentsTitle) {
+  TEditForm* editor = Opened("RUN.OUT", "Report line\r\n");
+  const std::string pdf = file("report.pdf");
+  boxes_.AnswerPrint([&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+  });
+  Trigger(editor, QStringLiteral("FilePrintItem"));
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::string bytes = ReadFile(pdf);
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  // The title: a string of UTF-16 bytes after a byte-order mark.
+  std::string title = "/Title (\xfe\xff";
+  for (QChar c : Path(QStringLiteral("RUN.OUT"))) {
+    title += {static_cast<char>(c.unicode() >> 8), static_cast<char>(c.unicode())};
+  }
+  EXPECT_NE(bytes.find(title + ")"), std::string::npos);
+
+  boxes_.AnswerCancel(BoxKind::Print);
+  fs::remove(pdf);
+  editor->FilePrintItemClick();
+  EXPECT_FALSE(fs::exists(pdf));
+  boxes_.AnswerCancel(BoxKind::PrinterSetup);
+  Trigger(editor, QStringLiteral("FilePrintersetupItem"));
+  EXPECT_EQ(boxes_.Asked.back().Kind, BoxKind::PrinterSetup);
+}
+
+// The Edit menu.
+
+TEST_F(EditorTest, EditMenuEnablingFollowsTheSelectionAndTheClipboard) {
+  struct Case {
+    bool selection;
+    bool clipboardText;
+  };
+  const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  TEditForm* editor = Opened("RUN.DAT", "abc def\r\n");
+  editor->EditUndoItem->setEnabled(false);  // the other items are left as they are
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.selection) + " " + std::to_string(c.clipboardText));
+    Select(editor, 0, c.selection ? 3 : 0);
+    if (c.clipboardText) {
+      QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    } else {
+      QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    }
+    for (QMenu* menu : {editor->EditItem, editor->PopupMenu1}) {
+      for (QAction* a : menu->actions()) a->setEnabled(a != editor->EditUndoItem);
+      emit menu->aboutToShow();
+      EXPECT_EQ(editor->EditPasteItem->isEnabled(), c.clipboardText);
+      EXPECT_EQ(editor->PopupPasteItem->isEnabled(), c.clipboardText);
+      for (QAction* a : {editor->EditCutItem, editor->EditCopyItem, editor->EditDeleteItem, editor->PopupCutItem,
+                         editor->PopupCopyItem}) {
+        EXPECT_EQ(a->isEnabled(), c.selection) << a->objectName().toStdString();
+      }
+      EXPECT_FALSE(editor->EditUndoItem->isEnabled());
+      EXPECT_TRUE(editor->EditSelectallItem->isEnabled());
+      EXPECT_TRUE(editor->EditFindItem->isEnabled());
+      EXPECT_TRUE(editor->PopupFindItem->isEnabled());
+    }
+  }
+  // A selection made after the menu closed enables Delete for its shortcut.
+  Select(editor, 0, 0);
+  emit editor->EditItem->aboutToShow();
+  EXPECT_FALSE(editor->EditDeleteItem->isEnabled());
+  Select(editor, 0, 2);
+  EXPECT_TRUE(editor->EditDeleteItem->isEnabled());
+  editor->EditDeleteItem->activate(QAction::Trigger);
+  EXPECT_EQ(Text(editor), QStringLiteral("c def\n"));
+}
+
+TEST_F(EditorTest, EditCommandsActOnTheSelection) {
+  TEditForm* editor = Opened("RUN.DAT", "abc def\r\n");
+  Select(editor, 0, 4);
+  Trigger(editor, QStringLiteral("EditCopyItem"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc "));
+  EXPECT_FALSE(Modified(editor));
+  Trigger(editor, QStringLiteral("EditDeleteItem"));
+  EXPECT_EQ(Text(editor), QStringLiteral("def\n"));
+  Select(editor, 3, 3);
+  Trigger(editor, QStringLiteral("EditPasteItem"));
+  EXPECT_EQ(Text(editor), QStringLiteral("defabc \n"));
+  Select(editor, 0, 1);
+  Trigger(editor, QStringLiteral("PopupCutItem"));
+  EXPECT_EQ(Text(editor), QStringLiteral("efabc \n"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("d"));
+  Trigger(editor, QStringLiteral("EditUndoItem"));
+  EXPECT_EQ(Text(editor), QStringLiteral("defabc \n"));
+  Trigger(editor, QStringLiteral("EditSelectallItem"));
+  EXPECT_EQ(Selection(editor), std::make_pair(0, 8));
+  Select(editor, 2, 2);
+  Trigger(editor, QStringLiteral("EditDeleteItem"));
+  EXPECT_EQ(Text(editor), QStringLiteral("defabc \n")) << "no selection, nothing deleted";
+}
+
+// Find.
+
+TEST_F(EditorTest, FindGoesForwardFromTheSelectionAndStopsAtTheEnd) {
+  //                                   0         1         2
+  //                                   0123456789012345678901
+  TEditForm* editor = Opened("F.DAT", "abc Abc abcd\r\nxabc abc\r\n");
+  struct Step {
+    bool wholeWord, matchCase;
+    std::pair<int, int> selection;
+  };
+  const std::pair<const char*, std::vector<Step>> searches[] = {
+      {"no options", {{false, false, {0, 3}}, {false, false, {4, 7}}, {false, false, {8, 11}},
+                      {false, false, {14, 17}}, {false, false, {18, 21}}, {false, false, {18, 21}}}},
+      {"match case", {{false, true, {0, 3}}, {false, true, {8, 11}}, {false, true, {14, 17}}}},
+      {"whole word", {{true, false, {0, 3}}, {true, false, {4, 7}}, {true, false, {18, 21}}, {true, false, {18, 21}}}},
+  };
+  editor->FindDialog->FindEdit->setText(QStringLiteral("abc"));
+  editor->FindDialog->UpButton->setChecked(true);  // the direction is not used
+  for (const auto& [what, steps] : searches) {
+    SCOPED_TRACE(what);
+    Select(editor, 0, 0);
+    for (const Step& s : steps) {
+      editor->FindDialog->WholeWordBox->setChecked(s.wholeWord);
+      editor->FindDialog->MatchCaseBox->setChecked(s.matchCase);
+      editor->FindDialog->FindNextButton->click();
+      EXPECT_EQ(Selection(editor), s.selection);
+    }
+  }
+  // From the end of a selection: "abcd" starts inside it.
+  editor->FindDialog->WholeWordBox->setChecked(false);
+  editor->FindDialog->MatchCaseBox->setChecked(false);
+  Select(editor, 5, 10);
+  editor->FindDialogInEditor();
+  EXPECT_EQ(Selection(editor), std::make_pair(14, 17));
+  EXPECT_TRUE(boxes_.Asked.empty()) << "no message at the end";
+}
+
+TEST_F(EditorTest, FindShowsTheModelessDialog) {
+  TEditForm* editor = NewEditor();
+  Trigger(editor, QStringLiteral("EditFindItem"));
+  EXPECT_TRUE(editor->FindDialog->isVisible());
+  EXPECT_FALSE(editor->FindDialog->isModal());
+  EXPECT_EQ(editor->FindDialog->windowTitle(), QStringLiteral("Find"));
+  EXPECT_TRUE(editor->FindDialog->DownButton->isChecked());
+  EXPECT_FALSE(editor->FindDialog->FindNextButton->isEnabled()) << "nothing to find yet";
+  editor->FindDialog->FindEdit->setText(QStringLiteral("x"));
+  EXPECT_TRUE(editor->FindDialog->FindNextButton->isEnabled());
+  editor->FindDialog->CancelButton->click();
+  EXPECT_FALSE(editor->FindDialog->isVisible());
+  EXPECT_TRUE(boxes_.Asked.empty()) << "not a box of the box interface";
+}
+
+// The caret and the modified mark.
+
+TEST_F(EditorTest, TheCaretPanelGivesLineAndColumn) {
+  std::string text = "first\r\n\r\n  third line\r\n";
+  for (int i = 4; i <= 1200; ++i) text += "x\r\n";
+  TEditForm* editor = Opened("C.DAT", text);
+  const std::pair<int, const char*> cases[] = {
+      {0, "Line:   1   Col:   1"},  {5, "Line:   1   Col:   6"},  {6, "Line:   2   Col:   1"},
+      {7, "Line:   3   Col:   1"},  {19, "Line:   3   Col:  13"}, {20, "Line:   4   Col:   1"},
+      {20 + 2 * 1196, "Line: 1200   Col:   1"},
+  };
+  for (const auto& [position, panel] : cases) {
+    Select(editor, position, position);
+    EXPECT_EQ(Panel(0), QString::fromLatin1(panel)) << position;
+  }
+  // A selection shows where the caret is, at its moving end.
+  Select(editor, 0, 9);
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   3   Col:   3"));
+  QTextCursor cursor = editor->Editor->textCursor();
+  cursor.movePosition(QTextCursor::Start);
+  editor->Editor->setTextCursor(cursor);
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   1   Col:   1"));
+}
+
+TEST_F(EditorTest, WithWordWrapTheCaretPanelCountsTheLinesOnTheScreen) {
+  TEditForm* editor = Opened("W.DAT", "aaaa bbbb cccc dddd\r\nxy\r\n");
+  Trigger(editor, QStringLiteral("CharacterWordwrapItem"));
+  // Ten columns a line: "aaaa bbbb " and "cccc dddd".
+  editor->Editor->setLineWrapMode(QTextEdit::FixedColumnWidth);
+  editor->Editor->setLineWrapColumnOrWidth(10);
+  const std::pair<int, const char*> cases[] = {
+      {0, "Line:   1   Col:   1"}, {9, "Line:   1   Col:  10"}, {10, "Line:   2   Col:   1"},
+      {13, "Line:   2   Col:   4"}, {20, "Line:   3   Col:   1"}, {21, "Line:   3   Col:   2"},
+  };
+  for (const auto& [position, panel] : cases) {
+    Select(editor, position, position);
+    EXPECT_EQ(Panel(0), QString::fromLatin1(panel)) << position;
+  }
+}
+
+TEST_F(EditorTest, TheModifiedMarkFollowsTheText) {
+  TEditForm* editor = Opened("M.DAT", "1\r\n");
+  EXPECT_EQ(Panel(1), QString());
+  Type(editor, QStringLiteral("2"));
+  EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+  editor->EditUndoItemClick();
+  EXPECT_EQ(Panel(1), QString()) << "back as it was loaded";
+  Type(editor, QStringLiteral("3"));
+  EXPECT_TRUE(editor->FileSaveItemClick());
+  EXPECT_EQ(Panel(1), QString());
+  Type(editor, QStringLiteral("4"));
+  boxes_.AnswerCancel(BoxKind::SaveFile);
+  EXPECT_FALSE(editor->FileSaveasItemClick());
+  EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+}
+
+TEST_F(EditorTest, ThePanelsShowTheWindowThatBecomesActive) {
+  TMainForm& f = Form();
+  TEditForm* first = Opened("A.DAT", "one\r\ntwo\r\n");
+  Select(first, 5, 5);
+  Type(first, QStringLiteral("x"));
+  Opened("B.DAT", "b\r\n");
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   1   Col:   1"));
+  EXPECT_EQ(Panel(1), QString());
+  f.MdiArea->setActiveSubWindow(f.MdiArea->subWindowList().front());
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   2   Col:   3"));
+  EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+  f.FileNewItemClick();
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   1   Col:   1"));
+  EXPECT_EQ(Panel(1), QString()) << "the new window is not modified";
+}
+
+// The Character menu.
+
+TEST_F(EditorTest, AlignmentTicksOneItemAndAlignsTheSelectedLines) {
+  TEditForm* editor = Opened("A.DAT", "one\r\ntwo\r\nthree\r\n");
+  Select(editor, 1, 5);  // lines 1 and 2
+  Trigger(editor, QStringLiteral("CharacterRightItem"));
+  EXPECT_FALSE(editor->CharacterLeftItem->isChecked());
+  EXPECT_TRUE(editor->CharacterRightItem->isChecked());
+  EXPECT_FALSE(editor->CharacterCenterItem->isChecked());
+  QTextDocument* doc = editor->Editor->document();
+  EXPECT_TRUE(doc->findBlockByNumber(0).blockFormat().alignment() & Qt::AlignRight);
+  EXPECT_TRUE(doc->findBlockByNumber(1).blockFormat().alignment() & Qt::AlignRight);
+  EXPECT_FALSE(doc->findBlockByNumber(2).blockFormat().alignment() & Qt::AlignRight);
+  Select(editor, 9, 9);
+  editor->AlignClick(editor->CharacterCenterItem);
+  EXPECT_TRUE(editor->CharacterCenterItem->isChecked());
+  EXPECT_FALSE(editor->CharacterRightItem->isChecked());
+  EXPECT_TRUE(doc->findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHCenter);
+  EXPECT_TRUE(editor->FileSaveItemClick());
+  EXPECT_EQ(ReadFile(file("A.DAT")), "one\r\ntwo\r\nthree\r\n") << "plain text keeps no alignment";
+}
+
+TEST_F(EditorTest, WordWrapTogglesWithItsTickAndScrollBars) {
+  TEditForm* editor = NewEditor();
+  Trigger(editor, QStringLiteral("CharacterWordwrapItem"));
+  EXPECT_EQ(editor->Editor->lineWrapMode(), QTextEdit::WidgetWidth);
+  EXPECT_TRUE(editor->CharacterWordwrapItem->isChecked());
+  EXPECT_EQ(editor->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(editor->Editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  editor->CharacterWordwrapItemClick();
+  EXPECT_EQ(editor->Editor->lineWrapMode(), QTextEdit::NoWrap);
+  EXPECT_FALSE(editor->CharacterWordwrapItem->isChecked());
+  EXPECT_EQ(editor->Editor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+TEST_F(EditorTest, TheFontDialogStartsFromTheEditorsFontAndChangesTheSelection) {
+  TEditForm* editor = Opened("A.DAT", "one two\r\n");
+  Select(editor, 0, 3);
+  QFont chosen(QStringLiteral("DejaVu Sans"));
+  chosen.setPointSize(14);
+  chosen.setBold(true);
+  boxes_.AnswerFont(chosen);
+  Trigger(editor, QStringLiteral("CharacterFontItem"));
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  EXPECT_EQ(boxes_.Asked[0].Kind, BoxKind::Font);
+  EXPECT_EQ(boxes_.Asked[0].Font, editor->Editor->font());
+  QTextCursor at(editor->Editor->document());
+  at.setPosition(2);
+  EXPECT_EQ(at.charFormat().font().family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_TRUE(at.charFormat().font().bold());
+  at.setPosition(6);
+  EXPECT_FALSE(at.charFormat().font().bold()) << "outside the selection";
+  boxes_.AnswerCancel(BoxKind::Font);
+  Select(editor, 4, 7);
+  editor->CharacterFontItemClick();
+  at.setPosition(6);
+  EXPECT_FALSE(at.charFormat().font().bold());
+}
+
+}  // namespace
+}  // namespace svx::test
