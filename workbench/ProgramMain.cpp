@@ -8,6 +8,7 @@
 
 #include "Application.h"
 #include "Boxes.h"
+#include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "Model.h"
 #include "Pictures.h"
@@ -50,12 +51,17 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
   MainForm->show();
   auto useProgForm = std::make_unique<TUseProgForm>(MainForm);
   UseProgForm = useProgForm.get();
+  // The reactant dialogs come here, before the regression window.
+  auto formLinRegXY = std::make_unique<TFormLinRegXY>(E, host);
+  FormLinRegXY = formLinRegXY.get();
 
   splash->hide();
   splash.reset();
 
   const int code = QApplication::exec();
 
+  FormLinRegXY = nullptr;
+  formLinRegXY.reset();
   UseProgForm = nullptr;
   useProgForm.reset();
   MainForm = nullptr;
