@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "Boxes.h"
 #include "ExpPlan.h"
+#include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "Model.h"
 #include "NewReactant.h"
@@ -60,12 +61,16 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
   FormNewReactant = newReactant.get();
   auto removeReactant = std::make_unique<TFormRemoveReactant>(E, PlanForm);
   FormRemoveReactant = removeReactant.get();
+  auto formLinRegXY = std::make_unique<TFormLinRegXY>(E, host);
+  FormLinRegXY = formLinRegXY.get();
 
   splash->hide();
   splash.reset();
 
   const int code = QApplication::exec();
 
+  FormLinRegXY = nullptr;
+  formLinRegXY.reset();
   FormRemoveReactant = nullptr;
   removeReactant.reset();
   FormNewReactant = nullptr;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Application.h"
+#include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "ProgUse.h"
 #include "ProgramMain.h"
@@ -155,6 +156,8 @@ TEST_F(ProgramStart, AWholeStartAndEnd) {
     mainShownAlone = MainForm != nullptr && MainForm->isVisible() && OurWindows() == 1;
     EXPECT_NE(UseProgForm, nullptr);
     EXPECT_FALSE(UseProgForm->isVisible()) << "this instance is never shown";
+    ASSERT_NE(FormLinRegXY, nullptr);
+    EXPECT_FALSE(FormLinRegXY->isVisible()) << "shown by a run that loads it";
     EXPECT_FALSE(Takes(LockName())) << "the running program holds the lock";
     MainForm->close();
   });
@@ -169,6 +172,7 @@ TEST_F(ProgramStart, AWholeStartAndEnd) {
   EXPECT_EQ(ReadFile(dir_.file("Solvarix.INP")), "TEST.DAT\r\nCURRENT.OUT\r\n-1\r\n");
   EXPECT_EQ(MainForm, nullptr);
   EXPECT_EQ(UseProgForm, nullptr);
+  EXPECT_EQ(FormLinRegXY, nullptr);
   EXPECT_EQ(OurWindows(), 0);
   EXPECT_TRUE(Takes(LockName())) << "the lock goes with the program";
 }
