@@ -37,6 +37,7 @@
 #include "Boxes.h"
 #include "CurveTit.h"
 #include "Delta.h"
+#include "ExpPlan.h"
 #include "HelpView.h"
 #include "ImageFiles.h"
 #include "LinRegXY.h"
@@ -531,8 +532,12 @@ void TMainForm::PrintActiveMDIChild() {
 
 void TMainForm::FileExitItemClick() { close(); }
 
-// The data-entry window comes with its own work; it is shown here.
-void TMainForm::InteractDataInputClick() {}
+void TMainForm::InteractDataInputClick() {
+  if (PlanForm == nullptr) return;
+  PlanForm->show();
+  PlanForm->raise();
+  PlanForm->activateWindow();
+}
 
 void TMainForm::MethodGradientItemClick() { MethodGradientItem->setChecked(true); }
 void TMainForm::MethodSimplexItemClick() { MethodSimplexItem->setChecked(true); }

@@ -8,12 +8,15 @@
 
 #include "Application.h"
 #include "Boxes.h"
+#include "ExpPlan.h"
 #include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "Model.h"
+#include "NewReactant.h"
 #include "Pictures.h"
 #include "ProgUse.h"
 #include "QtHost.h"
+#include "RemoveReactant.h"
 #include "Splash.h"
 
 namespace svx {
@@ -49,9 +52,15 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
   auto mainForm = std::make_unique<TMainForm>(E, host);
   MainForm = mainForm.get();
   MainForm->show();
+  auto planForm = std::make_unique<TPlanForm>(E, MainForm);
+  PlanForm = planForm.get();
+  AddPlanCloseQuery(*MainForm);
   auto useProgForm = std::make_unique<TUseProgForm>(MainForm);
   UseProgForm = useProgForm.get();
-  // The reactant dialogs come here, before the regression window.
+  auto newReactant = std::make_unique<TFormNewReactant>(E, PlanForm);
+  FormNewReactant = newReactant.get();
+  auto removeReactant = std::make_unique<TFormRemoveReactant>(E, PlanForm);
+  FormRemoveReactant = removeReactant.get();
   auto formLinRegXY = std::make_unique<TFormLinRegXY>(E, host);
   FormLinRegXY = formLinRegXY.get();
 
@@ -62,8 +71,14 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
 
   FormLinRegXY = nullptr;
   formLinRegXY.reset();
+  FormRemoveReactant = nullptr;
+  removeReactant.reset();
+  FormNewReactant = nullptr;
+  newReactant.reset();
   UseProgForm = nullptr;
   useProgForm.reset();
+  PlanForm = nullptr;
+  planForm.reset();
   MainForm = nullptr;
   mainForm.reset();
   return code;
