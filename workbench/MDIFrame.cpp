@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,12 +36,14 @@
 #include "AboutSV.h"
 #include "Application.h"
 #include "Boxes.h"
+#include "Calculat.h"
 #include "HelpView.h"
 #include "ImageFiles.h"
 #include "MDIEdit.h"
 #include "Pictures.h"
 #include "ProgUse.h"
 #include "QtHost.h"
+#include "RunCommand.h"
 #include "Splash.h"
 
 namespace svx {
@@ -428,6 +431,12 @@ bool TMainForm::OpenInNewEditor(const QString& fileName) { return (new TEditForm
 // The plot windows create themselves here and draw at once.
 void TMainForm::OpenPlotWindow(PlotWindow /*kind*/) {}
 
+// The plot windows fill these.
+void TMainForm::OpenResidualWindow() {}
+void TMainForm::OpenPercentageWindow() {}
+void TMainForm::OpenTitrationWindow() {}
+void TMainForm::ReloadRegressionWindow() {}
+
 QList<PlotWindow> TMainForm::PlotWindowsToOpen(const QString& reportFolder) {
   const QDir dir(reportFolder);
   const std::pair<const std::string*, PlotWindow> order[] = {{&E.PfpFileName, PlotWindow::Percentage},
@@ -516,11 +525,16 @@ void TMainForm::MethodGradientItemClick() { MethodGradientItem->setChecked(true)
 void TMainForm::MethodSimplexItemClick() { MethodSimplexItem->setChecked(true); }
 void TMainForm::MethodMonteCarloItemClick() { MethodMonteCarloItem->setChecked(true); }
 
-// The run commands come with their own work: Single Step, Parameter
-// Optimization (also the tool bar's own click) and Cancel.
-void TMainForm::ComputeSingleStepItemClick() {}
-void TMainForm::MenuFittingClick() {}
-void TMainForm::MenuCancelClick() {}
+void TMainForm::ComputeSingleStepItemClick() { RunCommand(*this, 1); }
+
+// Also the tool bar's own click and its "Start optimization" button.
+void TMainForm::MenuFittingClick() { RunCommand(*this, 0); }
+
+// The running fit sees the flag at its next test and ends normally.
+void TMainForm::MenuCancelClick() {
+  E.CancelRequested = 1;
+  MenuCancel->setEnabled(false);
+}
 
 void TMainForm::SBSingleStepClick() { ComputeSingleStepItemClick(); }
 
@@ -614,9 +628,10 @@ bool TMainForm::FormCloseQuery() {
 void TMainForm::FormClose() { SaveHistory(); }
 
 // The start dialog's method list (0 Gradient, 1 Simplex, 2 Monte Carlo); -1
-// while the start dialog has not been shown. The start dialog answers here
-// once it exists.
-int TMainForm::StartDialogMethodIndex() const { return -1; }
+// while the start dialog has not been shown (its list is filled at showing).
+int TMainForm::StartDialogMethodIndex() const {
+  return StartCalcDlg != nullptr ? StartCalcDlg->ComboBoxMethod->currentIndex() : -1;
+}
 
 void TMainForm::SaveHistory() {
   SetProgramFolder(E);

@@ -8,6 +8,8 @@
 
 #include "Application.h"
 #include "Boxes.h"
+#include "Calculat.h"
+#include "FitProc.h"
 #include "MDIFrame.h"
 #include "Model.h"
 #include "Pictures.h"
@@ -48,6 +50,10 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
   auto mainForm = std::make_unique<TMainForm>(E, host);
   MainForm = mainForm.get();
   MainForm->show();
+  auto startCalcDlg = std::make_unique<TStartCalcDlg>(*MainForm);
+  StartCalcDlg = startCalcDlg.get();
+  auto fitForm = std::make_unique<TFitForm>(*MainForm, host);
+  FitForm = fitForm.get();
   auto useProgForm = std::make_unique<TUseProgForm>(MainForm);
   UseProgForm = useProgForm.get();
 
@@ -58,6 +64,10 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
 
   UseProgForm = nullptr;
   useProgForm.reset();
+  FitForm = nullptr;
+  fitForm.reset();
+  StartCalcDlg = nullptr;
+  startCalcDlg.reset();
   MainForm = nullptr;
   mainForm.reset();
   return code;
