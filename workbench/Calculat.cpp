@@ -175,9 +175,9 @@ TStartCalcDlg::TStartCalcDlg(TMainForm& owner)
   grid->addWidget(BitBtnOut, 2, 2);
   auto* one = new QHBoxLayout;
   one->addWidget(CheckBoxOne);
+  one->addWidget(EditOne);
   one->addStretch(1);
-  grid->addLayout(one, 3, 0, 1, 2);
-  grid->addWidget(EditOne, 3, 2);
+  grid->addLayout(one, 3, 0, 1, 3);
   grid->setColumnStretch(1, 1);
 
   auto* buttons = new QHBoxLayout;
