@@ -82,6 +82,15 @@ void Arrow(QPainter& p, bool right) {
   p.drawPath(a);
 }
 
+// A written sheet, 10 x 14, from `left`.
+void Sheet(QPainter& p, double left) {
+  p.setPen(QPen(QColor(60, 60, 80), 1));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(left, 1.5, 10, 14));
+  p.setPen(QPen(QColor(120, 120, 140), 1));
+  for (double y : {5.0, 8.0, 11.0}) p.drawLine(QPointF(left + 2, y), QPointF(left + 8, y));
+}
+
 }  // namespace
 
 QPixmap ProgramPicture() {
@@ -242,11 +251,7 @@ QIcon NextWindowGlyph() {
 QIcon EditGlyph() {
   return Glyph(18, 18, [](QPainter& p) {
     // A sheet with a pencil across it.
-    p.setPen(QPen(QColor(60, 60, 80), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(2.5, 1.5, 10, 14));
-    p.setPen(QPen(QColor(120, 120, 140), 1));
-    for (double y : {5.0, 8.0, 11.0}) p.drawLine(QPointF(4.5, y), QPointF(10.5, y));
+    Sheet(p, 2.5);
     QPainterPath pencil;
     pencil.moveTo(7, 15.5); pencil.lineTo(8, 12.5); pencil.lineTo(15, 5.5); pencil.lineTo(17, 7.5);
     pencil.lineTo(10, 14.5); pencil.closeSubpath();
@@ -259,11 +264,7 @@ QIcon EditGlyph() {
 QIcon ViewGlyph() {
   return Glyph(18, 18, [](QPainter& p) {
     // A sheet under a magnifying glass.
-    p.setPen(QPen(QColor(60, 60, 80), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(1.5, 1.5, 10, 14));
-    p.setPen(QPen(QColor(120, 120, 140), 1));
-    for (double y : {5.0, 8.0, 11.0}) p.drawLine(QPointF(3.5, y), QPointF(9.5, y));
+    Sheet(p, 1.5);
     p.setPen(QPen(QColor(40, 40, 60), 2.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(12.5, 12.5), QPointF(16.5, 16.5));
     p.setPen(QPen(QColor(30, 60, 160), 1.6));

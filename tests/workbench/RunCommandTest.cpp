@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -548,11 +549,13 @@ std::string WithoutTimes(const std::string& report) {
 
 class MenuRunTest : public RunCommandTest {
  protected:
-  // Runs the harness on `input` in a folder of its own.
+  // Runs the harness on `input` in a folder of its own, a new one each time.
   void HarnessRun(const std::string& input, const std::string& args) {
-    WriteFile(harness_.file(input), Example(input));
-    WriteFile(harness_.file("IN.IN"), input + "\r\nCURRENT.OUT\r\n");
-    const std::string cmd = "'" + std::string(SVX_RUN_PATH) + "' --dir '" + harness_.path().string() + "' " + args +
+    harness_ = std::make_unique<TempDir>();
+    const TempDir& harness = *harness_;
+    WriteFile(harness.file(input), Example(input));
+    WriteFile(harness.file("IN.IN"), input + "\r\nCURRENT.OUT\r\n");
+    const std::string cmd = "'" + std::string(SVX_RUN_PATH) + "' --dir '" + harness.path().string() + "' " + args +
                             " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
@@ -560,7 +563,8 @@ class MenuRunTest : public RunCommandTest {
   // Every file the harness's run wrote is the same in the program's folder.
   void ExpectSameFiles(const std::string& input) {
     int compared = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(harness_.path())) {
+    ASSERT_TRUE(harness_);
+    for (const fs::directory_entry& entry : fs::directory_iterator(harness_->path())) {
       const std::string name = entry.path().filename().string();
       if (name == "IN.IN" || name == input) continue;
       SCOPED_TRACE(name);
@@ -584,10 +588,8 @@ class MenuRunTest : public RunCommandTest {
       d.ComboBoxMethod->setCurrentIndex(static_cast<int>(method));
       d.ComboBoxInput->setCurrentIndex(d.ComboBoxInput->findText(QString::fromStdString(input)));
       d.OnClickInputFile();
-      if (deltaRF != nullptr) {
-        d.CheckBoxOne->click();
-        d.EditOne->setText(QString::fromLatin1(deltaRF));
-      }
+      if (d.CheckBoxOne->isChecked() != (deltaRF != nullptr)) d.CheckBoxOne->click();
+      if (deltaRF != nullptr) d.EditOne->setText(QString::fromLatin1(deltaRF));
       d.BitBtnOk->click();
     });
   }
@@ -602,41 +604,39 @@ class MenuRunTest : public RunCommandTest {
     EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join(QStringLiteral("; ")).toStdString();
   }
 
-  TempDir harness_;
+  std::unique_ptr<TempDir> harness_;
 };
 
-TEST_F(MenuRunTest, ASimplexFitOfTestDat) {
-  Choose("TEST.DAT", FitMethod::Simplex);
-  Trigger(&Form(), QStringLiteral("MenuFitting"));
-  ExpectReportWindow("TEST.DAT");
-  HarnessRun("TEST.DAT", "--method simplex");
-  ExpectSameFiles("TEST.DAT");
-}
-
-TEST_F(MenuRunTest, AGradientFitOfH2aDat) {
-  Choose("H2A.DAT", FitMethod::Gradient);
-  Form().OptimizeButton->click();
-  ExpectReportWindow("H2A.DAT");
-  HarnessRun("H2A.DAT", "--method gradient");
-  ExpectSameFiles("H2A.DAT");
-}
-
-TEST_F(MenuRunTest, ASingleStepOfH2aDat) {
-  Choose("H2A.DAT", FitMethod::Simplex);
-  Form().SingleStepButton->click();
-  ExpectReportWindow("H2A.DAT");
-  HarnessRun("H2A.DAT", "--method simplex --single");
-  ExpectSameFiles("H2A.DAT");
-}
-
-TEST_F(MenuRunTest, OneByOneWithADecimalComma) {
-  Choose("TEST.DAT", FitMethod::Simplex, "1,0e-6");
-  Form().MenuFittingClick();
-  EXPECT_EQ(E.OneByOne, 1);
-  EXPECT_EQ(E.DeltaRF, 1e-6f);
-  ExpectReportWindow("TEST.DAT");
-  HarnessRun("TEST.DAT", "--method simplex --one-by-one 1e-6");
-  ExpectSameFiles("TEST.DAT");
+TEST_F(MenuRunTest, RunsFromTheMenuWriteWhatTheHarnessWrites) {
+  struct Case {
+    const char* input;
+    FitMethod method;
+    const char* deltaRF;  // nullptr: not one by one
+    std::function<void(TMainForm&)> start;
+    const char* harnessArgs;
+  };
+  // The batch input first: the model tables keep the initial volume of the
+  // last titration read, which a later batch run's table would show.
+  const Case cases[] = {
+      {"TEST.DAT", FitMethod::Simplex, nullptr, [](TMainForm& f) { Trigger(&f, QStringLiteral("MenuFitting")); },
+       "--method simplex"},
+      {"TEST.DAT", FitMethod::Simplex, "1,0e-6", [](TMainForm& f) { f.MenuFittingClick(); },
+       "--method simplex --one-by-one 1e-6"},
+      {"H2A.DAT", FitMethod::Gradient, nullptr, [](TMainForm& f) { f.OptimizeButton->click(); }, "--method gradient"},
+      {"H2A.DAT", FitMethod::Simplex, nullptr, [](TMainForm& f) { f.SingleStepButton->click(); },
+       "--method simplex --single"},
+      {"H2A.DAT", FitMethod::Gradient, "2.5E-3", [](TMainForm& f) { f.SpeedBar->OnClick(); },
+       "--method gradient --one-by-one 2.5e-3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.harnessArgs);
+    Choose(c.input, c.method, c.deltaRF);
+    c.start(Form());
+    EXPECT_EQ(E.OneByOne, c.deltaRF != nullptr ? 1 : 0);
+    ExpectReportWindow(c.input);
+    HarnessRun(c.input, c.harnessArgs);
+    ExpectSameFiles(c.input);
+  }
 }
 
 TEST_F(MenuRunTest, ThePreviousRunsFilesAreLeftAloneByARefusedRunControlFile) {
@@ -669,7 +669,7 @@ TEST_F(MenuRunTest, CancelFromTheProgressWindowEndsTheFitAndTheRunGoesOn) {
   EXPECT_NE(report.find("TIME OF COMPUTATIONS: "), std::string::npos) << "the run wrote all its report";
   // The uncancelled fit of the harness went further.
   HarnessRun("H2A.DAT", "--method simplex");
-  EXPECT_NE(WithoutTimes(report), WithoutTimes(ReadFile(harness_.file("CURRENT.OUT"))));
+  EXPECT_NE(WithoutTimes(report), WithoutTimes(ReadFile(harness_->file("CURRENT.OUT"))));
 }
 
 TEST_F(MenuRunTest, TheMethodsWriteTheProgressLabels) {
