@@ -200,7 +200,9 @@ TStartCalcDlg::TStartCalcDlg(TMainForm& owner)
   connect(BitBtnOk, &QPushButton::clicked, this, [this] { OkClickStartCalcDlg(); });
   connect(BitBtnCancel, &QPushButton::clicked, this, [this] { OnClickCalcel(); });
 
+  // Keys reach the list (which hands them on to its field), clicks the field.
   QLineEdit* report = ComboBoxOutput->lineEdit();
+  ComboBoxOutput->installEventFilter(this);
   report->installEventFilter(this);
   // Text that arrives whole (pasted or dropped) loses what the key filter would discard.
   connect(report, &QLineEdit::textEdited, this, [report](const QString& text) {
@@ -348,7 +350,7 @@ void TStartCalcDlg::OkClickStartCalcDlg() {
 void TStartCalcDlg::OnClickCalcel() { done(QDialog::Rejected); }
 
 bool TStartCalcDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ComboBoxOutput->lineEdit()) {
+  if (watched == ComboBoxOutput || watched == ComboBoxOutput->lineEdit()) {
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -360,7 +362,7 @@ bool TStartCalcDlg::eventFilter(QObject* watched, QEvent* event) {
       for (QChar c : key->text()) {
         if (c.unicode() >= 32 && !IsReportNameChar(c)) return true;
       }
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched != ComboBoxOutput) {
       OnDblClickOutputFile();
     }
   }

@@ -49,10 +49,11 @@ void Key(QWidget* to, int key, const QString& text, Qt::KeyboardModifiers modifi
   QCoreApplication::sendEvent(to, &press);
 }
 
-// Typed character by character over the field's whole text.
-void Type(QLineEdit* field, const QString& text) {
-  field->selectAll();
-  for (QChar c : text) Key(field, c.toUpper().unicode(), QString(c));
+// Typed character by character over the whole text of the list's field. The
+// keys go to the list, as they do while it has the focus.
+void Type(QComboBox* list, const QString& text) {
+  list->lineEdit()->selectAll();
+  for (QChar c : text) Key(list, c.toUpper().unicode(), QString(c));
 }
 
 class StartDialogTest : public RunWindowsTest {
@@ -283,7 +284,7 @@ TEST_F(StartDialogTest, TheReportIsNamedByThePartBeforeItsFirstPoint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(Show([&](TStartCalcDlg& d) {
-                Type(d.ComboBoxOutput->lineEdit(), QString::fromLatin1(c.typed));
+                Type(d.ComboBoxOutput, QString::fromLatin1(c.typed));
                 d.BitBtnOk->click();
                 EXPECT_EQ(Items(d.ComboBoxOutput).last().toStdString(), c.report);
                 EXPECT_EQ(d.ComboBoxOutput->currentIndex(), d.ComboBoxOutput->count() - 1);
@@ -311,25 +312,30 @@ TEST_F(StartDialogTest, EnterAndDoubleClickNameTheReportAndLeaveTheDialogOpen) {
   Touch("TEST.DAT");
   E.HistoryPending = 0;
   Show([this](TStartCalcDlg& d) {
+    d.show();  // so that a key the field lets through would reach the default button
     QLineEdit* field = d.ComboBoxOutput->lineEdit();
-    Type(field, QStringLiteral("A.B.C"));
-    Key(field, Qt::Key_Return, QStringLiteral("\r"));
+    Type(d.ComboBoxOutput, QStringLiteral("A.B.C"));
+    Key(d.ComboBoxOutput, Qt::Key_Return, QStringLiteral("\r"));
     EXPECT_EQ(Items(d.ComboBoxOutput), QStringList({"CURRENT.OUT", "A.OUT"}));
     EXPECT_EQ(d.ComboBoxOutput->currentText(), QStringLiteral("A.OUT"));
     EXPECT_EQ(E.SelectedOutputFile, "A.OUT");
     EXPECT_EQ(InIn(), "(none)") << "Enter is not OK";
 
-    Type(field, QStringLiteral("Z.X"));
+    Type(d.ComboBoxOutput, QStringLiteral("Z.X"));
+    // Enter straight to the field, and the numeric pad's Enter, name it too.
+    Key(field, Qt::Key_Enter, QStringLiteral("\r"));
+    EXPECT_EQ(Items(d.ComboBoxOutput), QStringList({"CURRENT.OUT", "A.OUT", "Z.OUT"}));
+    Type(d.ComboBoxOutput, QStringLiteral("Z.X"));
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(field, &dbl);
-    EXPECT_EQ(Items(d.ComboBoxOutput), QStringList({"CURRENT.OUT", "A.OUT", "Z.OUT"}));
+    EXPECT_EQ(Items(d.ComboBoxOutput), QStringList({"CURRENT.OUT", "A.OUT", "Z.OUT", "Z.OUT"}));
     EXPECT_EQ(E.SelectedOutputFile, "Z.OUT");
 
     // An empty field names nothing.
     field->clear();
     d.OnDblClickOutputFile();
-    EXPECT_EQ(d.ComboBoxOutput->count(), 3);
+    EXPECT_EQ(d.ComboBoxOutput->count(), 4);
     d.OnClickCalcel();
   });
 }
@@ -345,10 +351,10 @@ TEST_F(StartDialogTest, TheKeyFilterKeepsOnlyWhatAPlainFileNameHolds) {
   E.HistoryPending = 0;
   Show([](TStartCalcDlg& d) {
     QLineEdit* field = d.ComboBoxOutput->lineEdit();
-    Type(field, QStringLiteral("my run;1 (new)\u00e9.OUT"));
+    Type(d.ComboBoxOutput, QStringLiteral("my run;1 (new)\u00e9.OUT"));
     EXPECT_EQ(field->text(), QStringLiteral("myrun1new.OUT"));
     // Editing keys pass.
-    Key(field, Qt::Key_Backspace, QStringLiteral("\b"));
+    Key(d.ComboBoxOutput, Qt::Key_Backspace, QStringLiteral("\b"));
     EXPECT_EQ(field->text(), QStringLiteral("myrun1new.OU"));
     d.OnClickCalcel();
   });
@@ -374,7 +380,7 @@ TEST_F(StartDialogTest, AReportNameWithNothingBeforeItsPointRunsNothing) {
   for (const char* typed : {".OUT", ".", "..x"}) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(Show([&](TStartCalcDlg& d) {
-                Type(d.ComboBoxOutput->lineEdit(), QString::fromLatin1(typed));
+                Type(d.ComboBoxOutput, QString::fromLatin1(typed));
                 d.BitBtnOk->click();
               }),
               QDialog::Rejected);
@@ -387,7 +393,7 @@ TEST_F(StartDialogTest, AReportTextClearedByTheUserSelectsNoReport) {
   E.HistoryPending = 0;
   EXPECT_EQ(Show([](TStartCalcDlg& d) {
               d.ComboBoxOutput->lineEdit()->selectAll();
-              Key(d.ComboBoxOutput->lineEdit(), Qt::Key_Delete, QString());
+              Key(d.ComboBoxOutput, Qt::Key_Delete, QString());
               EXPECT_EQ(d.SelectedOutputItem(), QString());
               d.BitBtnOk->click();
             }),
