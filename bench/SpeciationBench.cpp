@@ -126,9 +126,9 @@ void BM_CalcGradientStart(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcGradientStart);
 
-// Step 0.17 or more: the analytic start at every call. Only the acid half of
-// the curve: past it T_H - 0.75 H is negative and the start's logarithm fails.
-void BM_CalcAnalyticStart(benchmark::State& state) {
+// Step 0.17 or more: the analytic start at every call, on the first `points`
+// points of the curve.
+void AnalyticStartAlong(benchmark::State& state, int points) {
   auto e = Titration();
   Engine& E = *e;
   E.CalcMode = 2;
@@ -136,14 +136,41 @@ void BM_CalcAnalyticStart(benchmark::State& state) {
   int p = 0;
   const long before = allocations;
   for (auto _ : state) {
-    E.CurPoint = PointOfCall(p++, kPoints / 2);
+    E.CurPoint = PointOfCall(p++, points);
     E.ReuseFreeConc = 0;
     CALC(E);
     benchmark::DoNotOptimize(E.SpeciesConc[4]);
   }
   Report(state, allocations - before, E);
 }
+
+// The acid half of the curve, where every T_j - 0.75 H is positive.
+void BM_CalcAnalyticStart(benchmark::State& state) { AnalyticStartAlong(state, kPoints / 2); }
 BENCHMARK(BM_CalcAnalyticStart);
+
+// The whole curve: past the equivalence point the proton total is negative,
+// the analytic start is not defined there, and those points start from the
+// short search.
+void BM_CalcPastEquivalence(benchmark::State& state) { AnalyticStartAlong(state, kPoints); }
+BENCHMARK(BM_CalcPastEquivalence);
+
+// The curve without ligand, each point from the previous one: L is absent,
+// and the points are solved over M and H.
+void BM_CalcAbsentReactant(benchmark::State& state) {
+  auto e = Titration();
+  Engine& E = *e;
+  for (int p = 1; p <= kPoints; ++p) E.TotalConc(p, 2) = 0;
+  Warm(E);
+  int p = 0;
+  const long before = allocations;
+  for (auto _ : state) {
+    E.CurPoint = PointOfCall(p++, kPoints);
+    CALC(E);
+    benchmark::DoNotOptimize(E.SpeciesConc[1]);
+  }
+  Report(state, allocations - before, E);
+}
+BENCHMARK(BM_CalcAbsentReactant);
 
 // The fall-back search on its own (299 passes at most).
 void BM_SimplexMassBalance300(benchmark::State& state) {

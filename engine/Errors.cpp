@@ -10,6 +10,8 @@ constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 void ClearFloatFaults() { std::feclearexcept(FE_ALL_EXCEPT); }
 
+bool FloatFaultRaised() { return std::fetestexcept(kFaultFlags) != 0; }
+
 void CheckFloatFaults() {
   const int raised = std::fetestexcept(kFaultFlags);
   if (raised == 0) return;

@@ -63,6 +63,9 @@ class EExternalException : public Exception {
 // Clears the invalid, zero-divide and overflow flags: the start of a guarded block.
 void ClearFloatFaults();
 
+// Whether an invalid, zero-divide or overflow flag is raised; clears nothing.
+bool FloatFaultRaised();
+
 // A check point: turns a raised flag into its exception (invalid operation
 // first, then division by zero, then overflow) and clears the flags.
 // Underflow and inexact results are not faults.

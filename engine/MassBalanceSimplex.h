@@ -2,6 +2,8 @@
 // free concentrations): the speciation solver's short start search and fall-back.
 #pragma once
 
+#include <cmath>
+
 #include "Model.h"
 
 namespace svx {
@@ -27,6 +29,34 @@ SpeciationTwin PrevPointTwin(Engine& E);  // CALCI, SimplexMassBalanceI
 // Purity-corrected reagent totals into SolveVector[1..NumReagents], then the
 // twin's reactant totals T_j = sum_i Stoich[ReagentSpecies[i], j] * c_i.
 void MassBalanceTotals(Engine& E, const SpeciationTwin& tw);
+
+// ln of the free concentration of a reactant that is not in solution (and the
+// search's start for a total that is not positive): finite, so that 0 * L
+// never appears in an exponent.
+inline extended LnFreeConcFloor() { return std::log(1e-18L); }
+
+// The reactants whose mass balances are solved at a point. A reactant with a
+// total of exactly 0 and no negative coefficient in any species is absent: the
+// species with a positive coefficient of it hold nothing, and the point is
+// solved over the others. Removing those species may leave another zero-total
+// reactant without a negative coefficient, so the rule is applied until no
+// more reactants drop out.
+struct ReactantSet {
+  int Count = 0;                     // reactants solved
+  byte Reactant[MaxReactants + 1];   // their numbers, ascending, from index 1
+  bool Reduced = false;              // some reactant is absent
+  bool SpeciesOut[MaxSpecies + 1];   // species of an absent reactant; set when Reduced
+  bool Unsolvable = false;           // a solved reactant with a negative total and no negative coefficient
+};
+
+// Every reactant 1..n.
+void FullReactantSet(int n, ReactantSet& set);
+
+// The set of the twin's point, from its totals T.
+void FindReactantSet(const Engine& E, const SpeciationTwin& tw, ReactantSet& set);
+
+// L_j := LnFreeConcFloor() for the absent reactants.
+void FloorAbsentReactants(const SpeciationTwin& tw, const ReactantSet& set);
 
 // Rows 1..n+1 are the vertices, n+2 the centroid, n+3 the reflected point and
 // n+4 the expanded or contracted point: n + 4 rows, so 50 reactants fit.
@@ -66,10 +96,15 @@ struct MassBalanceWork {
 };
 
 // The regular starting simplex around the point in L (vertex 1), edge Step.
+// Its dimension is the count of the set; the columns are the reactant numbers,
+// and those of absent reactants are left alone.
+void BuildMassBalanceSimplex(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, MassBalanceWork& w);
 void BuildMassBalanceSimplex(Engine& E, const SpeciationTwin& tw, MassBalanceWork& w);
 
 // Evaluates row `row`: L := the row, C from L, MassBalanceValues[row] := the
 // sum of squared mass-balance residuals. A floating-point check point.
+void MassBalanceDeviation(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, MassBalanceWork& w,
+                          int row);
 void MassBalanceDeviation(Engine& E, const SpeciationTwin& tw, MassBalanceWork& w, int row);
 
 inline void BuildMassBalanceSimplexI(Engine& E, MassBalanceWork& w) {
@@ -79,7 +114,9 @@ inline void MassBalanceDeviationI(Engine& E, MassBalanceWork& w, int row) {
   MassBalanceDeviation(E, PrevPointTwin(E), w, row);
 }
 
-// The solver on a caller's work tables (left as the last pass left them).
+// The solver on a caller's work tables (left as the last pass left them). It
+// searches over the reactant set of the point; absent reactants keep
+// LnFreeConcFloor() and their species 0.
 void SimplexMassBalance(Engine& E, const SpeciationTwin& tw, word cap, MassBalanceWork& w);
 void SimplexMassBalance(Engine& E, const SpeciationTwin& tw, word cap);
 

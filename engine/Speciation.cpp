@@ -89,67 +89,81 @@ void WriteZeroTotalLine(Engine& E, const SpeciationTwin& tw, int j) {
 
 bool MakesAnalyticStart(const Engine& E) { return E.CalcMode > 1 && E.ReuseFreeConc != -1; }
 
-// H = 1 / sum(1/T_j) over the non-zero totals, in the product form
-// P / sum(P / T_j); each start is ln(T_j - 0.75 H). A zero total gives the
-// logarithm of a negative value, which leaves at the check point that follows.
-void AnalyticStart(Engine& E, const SpeciationTwin& tw) {
-  const int n = tw.n;
-  extended P = 1;
-  for (int j = 1; j <= n; ++j) {
-    if (tw.T[j] != 0) P *= tw.T[j];
-  }
-  extended sum = 0;
-  for (int j = 1; j <= n; ++j) {
-    if (tw.T[j] != 0) sum += P / tw.T[j];
-  }
-  const extended H = P / sum;
-  for (int j = 1; j <= n; ++j) {
-    if (tw.T[j] == 0) WriteZeroTotalLine(E, tw, j);
-    tw.L[j] = std::log(tw.T[j] - 0.75L * H);
-  }
-}
+void ShortSearch(Engine& E, const SpeciationTwin& tw) { SimplexMassBalance(E, tw, 10); }
 
 void FallBack(Engine& E, const SpeciationTwin& tw) { SimplexMassBalance(E, tw, 300); }
 
-void Speciate(Engine& E, const SpeciationTwin& tw) {
+// H = 1 / sum(1/T_j) over the non-zero totals of the set, in the product form
+// P / sum(P / T_j); each start is ln(T_j - 0.75 H). Where H or a T_j - 0.75 H
+// is not a finite positive number (a total of 0 or less, an empty sum), the
+// point starts from the short search instead; false then. A point that cannot
+// be solved takes the logarithm anyway, and its fault leaves at the check point.
+bool AnalyticStart(Engine& E, const SpeciationTwin& tw, const ReactantSet& set) {
+  for (int j = 1; j <= tw.n; ++j) {
+    if (tw.T[j] == 0) WriteZeroTotalLine(E, tw, j);
+  }
+  CheckFloatFaults();  // a fault from before the start is not the start's
+  const int n = set.Count;
+  extended P = 1;
+  for (int k = 1; k <= n; ++k) {
+    const int j = set.Reactant[k];
+    if (tw.T[j] != 0) P *= tw.T[j];
+  }
+  extended sum = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int j = set.Reactant[k];
+    if (tw.T[j] != 0) sum += P / tw.T[j];
+  }
+  const extended H = P / sum;
+  extended start[MaxReactants + 1];
+  bool defined = std::isfinite(H) && H > 0;
+  for (int k = 1; k <= n; ++k) {
+    const int j = set.Reactant[k];
+    start[k] = tw.T[j] - 0.75L * H;
+    if (!(std::isfinite(start[k]) && start[k] > 0)) defined = false;
+  }
+  if (!defined && !set.Unsolvable) {
+    ClearFloatFaults();  // of H, which is not used
+    ShortSearch(E, tw);
+    return false;
+  }
+  for (int k = 1; k <= n; ++k) tw.L[set.Reactant[k]] = std::log(start[k]);
+  CheckFloatFaults();
+  return true;
+}
+
+enum class NewtonEnd { Converged, NotPositiveDefinite, NotConverged, Fault };
+
+struct NewtonResult {
+  NewtonEnd End;
+  int Pass;  // the pass that ended the iteration
+};
+
+// Newton passes from L over the reactants of the set. Per pass:
+// C_s = exp(a_s), a_s = ln10 lgBETA_s + sum_j nu_sj L_j; the residuals
+// r_j = T_j - sum_s nu_sj C_s; M = sum_s nu_s nu_s^T C_s; M d = r.
+// Reactant j passes when |d_j| <= Tol |L_j|, or when r_j is at the rounding
+// floor of its sums, |r_j| <= 64 eps sum_s |nu_sj| C_s max(1, |a_s|): near an
+// equivalence point a total is a small difference of large sums, and its
+// step can stay a few rounding units above Tol |L_j| for good.
+// A floating-point fault or a step that is not finite ends the passes without
+// leaving here, except at a point that cannot be solved, where it leaves as
+// before.
+NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet& set) {
   const int n = tw.n, m = tw.m;
-  const extended Tol = static_cast<extended>(n) * 1e-18L;
-
-  MassBalanceTotals(E, tw);
-
-  // A point without any reagent (or a model without reactants): nothing is in
-  // solution, and the analytic start would divide by an empty sum. The start
-  // values are kept, so that a later start from them stays finite.
-  bool allZero = true;
-  for (int j = 1; j <= n && allZero; ++j) allZero = tw.T[j] == 0;
-  if (allZero) {
-    if (MakesAnalyticStart(E)) {
-      for (int j = 1; j <= n; ++j) WriteZeroTotalLine(E, tw, j);
-    }
-    for (int s = 1; s <= m; ++s) tw.C[s] = 0;
-    return;
-  }
-
-  if (E.CalcMode <= 1) {
-    SimplexMassBalance(E, tw, 10);
-  } else if (E.ReuseFreeConc != -1) {
-    AnalyticStart(E, tw);
-    CheckFloatFaults();
-    if (E.Step < StepReuseLimit) E.ReuseFreeConc = -1;
-  }
-
-  // Per pass: C_s = exp(a_s), a_s = ln10 lgBETA_s + sum_j nu_sj L_j; the
-  // residuals r_j = T_j - sum_s nu_sj C_s; M = sum_s nu_s nu_s^T C_s; M d = r.
-  // Reactant j passes when |d_j| <= Tol |L_j|, or when r_j is at the rounding
-  // floor of its sums, |r_j| <= 64 eps sum_s |nu_sj| C_s max(1, |a_s|): near an
-  // equivalence point a total is a small difference of large sums, and its
-  // step can stay a few rounding units above Tol |L_j| for good.
+  const int np = set.Count;
+  const extended Tol = static_cast<extended>(np) * 1e-18L;
   extended scaled[MaxSpecies + 1];  // C_s max(1, |a_s|)
   extended residual[MaxReactants + 1];
   extended roundingFloor[MaxReactants + 1];
   bool allPassed = false;
   for (int pass = 1; pass <= MaxNewtonPasses; ++pass) {
     for (int s = 1; s <= m; ++s) {
+      if (set.Reduced && set.SpeciesOut[s]) {
+        tw.C[s] = 0;
+        scaled[s] = 0;
+        continue;
+      }
       extended a = E.Ln10 * E.LgBeta[s];
       for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
       const extended c = std::exp(a);
@@ -157,10 +171,14 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
       const extended magnitude = std::fabs(a);
       scaled[s] = magnitude > 1 ? c * magnitude : c;
     }
-    CheckFloatFaults();
-    if (allPassed) return;
+    if (FloatFaultRaised()) {
+      if (set.Unsolvable) CheckFloatFaults();
+      return {NewtonEnd::Fault, pass};
+    }
+    if (allPassed) return {NewtonEnd::Converged, pass};
 
-    for (int j = 1; j <= n; ++j) {
+    for (int k = 1; k <= np; ++k) {
+      const int j = set.Reactant[k];
       extended sum = 0, bound = 0;
       for (int s = 1; s <= m; ++s) {
         const int nu = E.Stoich(s, j);
@@ -168,45 +186,90 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
         sum += static_cast<extended>(nu) * tw.C[s];
         bound += static_cast<extended>(nu < 0 ? -nu : nu) * scaled[s];
       }
-      residual[j] = tw.T[j] - sum;
-      roundingFloor[j] = RoundingFloorFactor * bound;
-      E.SolveVector[j] = residual[j];
+      residual[k] = tw.T[j] - sum;
+      roundingFloor[k] = RoundingFloorFactor * bound;
+      E.SolveVector[k] = residual[k];
     }
 
     int idx = 0;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= np; ++i) {
+      const int ri = set.Reactant[i];
       for (int k = 1; k <= i; ++k) {
+        const int rk = set.Reactant[k];
         extended sum = 0;
         for (int s = 1; s <= m; ++s) {
-          const int nik = E.Stoich(s, i) * E.Stoich(s, k);
+          const int nik = E.Stoich(s, ri) * E.Stoich(s, rk);
           if (nik != 0) sum += static_cast<extended>(nik) * tw.C[s];
         }
         E.PackedMatrix[++idx] = sum;
       }
     }
 
-    CholeskySolve(E, static_cast<byte>(n));
-    if (E.SolveError != 0) {
-      if (E.SimplexFallbackNoted != 1) {
-        WriteInconsistencyNote(E, tw, pass);
-        E.SimplexFallbackNoted = 1;
-      }
-      FallBack(E, tw);
-      return;
-    }
+    CholeskySolve(E, static_cast<byte>(np));
+    if (E.SolveError != 0) return {NewtonEnd::NotPositiveDefinite, pass};
 
     allPassed = true;
-    for (int j = 1; j <= n; ++j) {
-      const extended d = E.SolveVector[j];
+    for (int k = 1; k <= np; ++k) {
+      const int j = set.Reactant[k];
+      const extended d = E.SolveVector[k];
+      if (!set.Unsolvable && !std::isfinite(d)) return {NewtonEnd::Fault, pass};
       const bool stepSmall = !(std::fabs(d) > Tol * std::fabs(tw.L[j]));
-      const bool atFloor = std::fabs(residual[j]) <= roundingFloor[j];
+      const bool atFloor = std::fabs(residual[k]) <= roundingFloor[k];
       if (!stepSmall && !atFloor) allPassed = false;
       tw.L[j] += d;
     }
   }
+  return {NewtonEnd::NotConverged, MaxNewtonPasses};
+}
+
+void Speciate(Engine& E, const SpeciationTwin& tw) {
+  const int m = tw.m;
+
+  MassBalanceTotals(E, tw);
+  ReactantSet set;
+  FindReactantSet(E, tw, set);
+
+  // Nothing to solve: no reagent at the point, or a model without reactants.
+  // Nothing is in solution, and the analytic start would divide by an empty sum.
+  // The logarithms are kept, so that a later start from them stays finite.
+  if (set.Count == 0) {
+    if (MakesAnalyticStart(E)) {
+      for (int j = 1; j <= tw.n; ++j) WriteZeroTotalLine(E, tw, j);
+    }
+    for (int s = 1; s <= m; ++s) tw.C[s] = 0;
+    return;
+  }
+  FloorAbsentReactants(tw, set);
+
+  bool fromSearch = true;
+  if (E.CalcMode <= 1) {
+    ShortSearch(E, tw);
+  } else if (E.ReuseFreeConc == -1) {
+    CheckFloatFaults();  // a fault from before the start is not the passes'
+    fromSearch = false;
+  } else {
+    fromSearch = !AnalyticStart(E, tw, set);
+    if (E.Step < StepReuseLimit) E.ReuseFreeConc = -1;
+  }
+
+  NewtonResult result = NewtonPasses(E, tw, set);
+  if (result.End == NewtonEnd::Converged) return;
+  // A start from the previous solution or the analytic start can lie where
+  // Newton's step diverges: the point is solved once more from the search.
+  if (!fromSearch && !set.Unsolvable) {
+    ClearFloatFaults();
+    ShortSearch(E, tw);
+    result = NewtonPasses(E, tw, set);
+    if (result.End == NewtonEnd::Converged) return;
+  }
+  if (!set.Unsolvable) ClearFloatFaults();  // of the failed passes
 
   if (E.SimplexFallbackNoted != 1) {
-    WriteNonConvergenceNote(E, tw);
+    if (result.End == NewtonEnd::NotPositiveDefinite) {
+      WriteInconsistencyNote(E, tw, result.Pass);
+    } else {
+      WriteNonConvergenceNote(E, tw);
+    }
     E.SimplexFallbackNoted = 1;
   }
   FallBack(E, tw);

@@ -12,6 +12,11 @@ void CholeskySolve(Engine& E, byte n);
 
 // The state at CurPoint (TotalConc row CurPoint), and its twin for the state
 // before the addition (PrevTotalConc, CalciReactants, CalciSpecies).
+// Reactants absent at the point (see ReactantSet) are left out of the
+// solution. A floating-point fault or a failure of the Newton passes from the
+// previous solution or the analytic start makes the point start once more
+// from the short search; only when that fails too are the note (once per run)
+// and the simplex fall-back used.
 void CALC(Engine& E);
 void CALCI(Engine& E);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Errors.h"
+#include "MassBalanceSimplex.h"
 #include "NumText.h"
 #include "Objective.h"
 #include "Speciation.h"
@@ -28,22 +29,42 @@ void SingularColumnNotice(Engine& E, int s, int species) {
 }
 
 // The sensitivities g_t = sum_j Stoich[t][j] * dL_j / d ln BETA_s of a state
-// (C, n reactants, m species), from the linearised mass balances
-// sum_j M_ij x_j = -Stoich[s][i] * C_s, M_ij = sum_t Stoich[t][i] Stoich[t][j] C_t.
-// Leaves x in SolveVector; false when the matrix is not positive definite.
-bool SolveLgBetaSensitivity(Engine& E, int s, const Table1<extended, MaxSpecies>& C, int n, int m) {
+// (the twin's C over its n reactants and m species), from the linearised mass
+// balances sum_j M_ij x_j = -Stoich[s][i] * C_s, M_ij = sum_t Stoich[t][i]
+// Stoich[t][j] C_t, over the reactants of the point's set: an absent reactant
+// does not move (x_j = 0), and its empty row would make M singular.
+// Leaves x in SolveVector[1..n]; false when the matrix is not positive definite.
+bool SolveLgBetaSensitivity(Engine& E, int s, const SpeciationTwin& tw, const ReactantSet& set) {
+  const int np = set.Count;
+  const Table1<extended, MaxSpecies>& C = tw.C;
   int idx = 0;
-  for (int i = 1; i <= n; ++i) {
-    E.SolveVector[i] = -E.Stoich(s, i) * C[s];
-    for (int j = 1; j <= i; ++j) {
+  for (int a = 1; a <= np; ++a) {
+    const int i = set.Reactant[a];
+    E.SolveVector[a] = -E.Stoich(s, i) * C[s];
+    for (int b = 1; b <= a; ++b) {
+      const int j = set.Reactant[b];
       extended sum = 0;
-      for (int t = 1; t <= m; ++t) sum += E.Stoich(t, j) * E.Stoich(t, i) * C[t];
+      for (int t = 1; t <= tw.m; ++t) sum += E.Stoich(t, j) * E.Stoich(t, i) * C[t];
       E.PackedMatrix[++idx] = sum;
     }
   }
-  if (n == 0) return true;
-  CholeskySolve(E, static_cast<byte>(n));
-  return E.SolveError == 0;
+  if (np > 0) {
+    CholeskySolve(E, static_cast<byte>(np));
+    if (E.SolveError != 0) return false;
+  }
+  if (set.Reduced) {
+    // Back to reactant numbers, from the top: Reactant[a] >= a.
+    int a = np;
+    for (int j = tw.n; j >= 1; --j) {
+      if (a >= 1 && set.Reactant[a] == j) {
+        E.SolveVector[j] = E.SolveVector[a];
+        --a;
+      } else {
+        E.SolveVector[j] = 0;
+      }
+    }
+  }
+  return true;
 }
 
 extended Sensitivity(const Engine& E, int t, int n) {
@@ -107,10 +128,13 @@ int JacobianRow(Engine& E, int b, int p, extended Y) {
 
   // lgBETA, through the linearised mass balances of the point.
   const int lgFirst = k + 1;
+  const SpeciationTwin now = PointTwin(E);
+  ReactantSet nowSet;
+  FindReactantSet(E, now, nowSet);
   for (int s = 1; s <= E.NumSpecies; ++s) {
     if (E.FitLgBeta[s] != 1) continue;
     ++k;
-    if (!SolveLgBetaSensitivity(E, s, E.SpeciesConc, E.NumReactants, E.NumSpecies)) {
+    if (!SolveLgBetaSensitivity(E, s, now, nowSet)) {
       SingularColumnNotice(E, s, E.NumSpecies);
       continue;
     }
@@ -133,12 +157,15 @@ int JacobianRow(Engine& E, int b, int p, extended Y) {
   }
   if (diff) {
     const int cr = E.CalciReactants;
+    const SpeciationTwin before = PrevPointTwin(E);
+    ReactantSet beforeSet;
+    FindReactantSet(E, before, beforeSet);
     k = lgFirst - 1;
     for (int s = 1; s <= E.NumSpecies; ++s) {
       if (E.FitLgBeta[s] != 1) continue;
       ++k;
       if (s > cs) continue;
-      if (!SolveLgBetaSensitivity(E, s, E.PrevSpeciesConc, cr, cs)) {
+      if (!SolveLgBetaSensitivity(E, s, before, beforeSet)) {
         SingularColumnNotice(E, s, cs);
         E.Jacobian(p, k) = 0;
         continue;

@@ -2,12 +2,16 @@
 // and batch use.
 //
 //   svx-run [--dir D] [--method simplex|gradient|montecarlo] [--single] [--one-by-one DELTA]
+//           [--seed N]
 //
 // D (default: the current folder) is the program's own folder and the working
 // folder; its "IN.IN" names the input and the report, as the start dialog would
-// have chosen them. Every message box goes to standard error as its caption and
+// have chosen them. With --seed every Monte Carlo search takes the seed N
+// instead of the clock, so that a run can be repeated exactly. Every message box goes to standard error as its caption and
 // text. Exit status: 0 when the run succeeded (ErrCode and StageIncomplete both
 // 0), 1 when it failed, 2 for a usage error or a method that is not built yet.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +35,11 @@ class StderrHost : public EngineHost {
  public:
   explicit StderrHost(std::string folder) : folder_(std::move(folder)) {}
 
+  void FixSeed(std::uint64_t seed) {
+    fixedSeed_ = true;
+    seed_ = seed;
+  }
+
   MsgResult ShowMessage(const MessageBoxRequest& request) override {
     std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
     std::fflush(stderr);
@@ -46,9 +55,12 @@ class StderrHost : public EngineHost {
   void SetCurIter(const std::string& text) override { curIter_ = text; }
   void SetValFitFun(const std::string& text) override { valFitFun_ = text; }
   std::string ProgramFolder() const override { return folder_; }
+  std::uint64_t RandomSeed() override { return fixedSeed_ ? seed_ : EngineHost::RandomSeed(); }
 
  private:
   std::string folder_;
+  bool fixedSeed_ = false;
+  std::uint64_t seed_ = 0;
   std::string curIter_ = "0", valFitFun_ = "0.0";
 };
 
@@ -56,7 +68,7 @@ int Usage(const char* message) {
   std::fprintf(stderr, "svx-run: %s\n", message);
   std::fprintf(stderr,
                "usage: svx-run [--dir D] [--method simplex|gradient|montecarlo] [--single] "
-               "[--one-by-one DELTA]\n");
+               "[--one-by-one DELTA] [--seed N]\n");
   return 2;
 }
 
@@ -90,6 +102,8 @@ int main(int argc, char** argv) {
   bool single = false;
   bool oneByOne = false;
   float deltaRF = 1e-6f;
+  bool fixedSeed = false;
+  std::uint64_t seed = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dir" && i + 1 < argc) {
@@ -105,6 +119,15 @@ int main(int argc, char** argv) {
       }
       oneByOne = true;
       deltaRF = static_cast<float>(delta);
+    } else if (arg == "--seed" && i + 1 < argc) {
+      const std::string text = argv[++i];
+      char* end = nullptr;
+      errno = 0;
+      seed = std::strtoull(text.c_str(), &end, 10);
+      if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0) {
+        return Usage("the seed is not a whole number of 0 or more");
+      }
+      fixedSeed = true;
     } else {
       return Usage(("unknown argument '" + arg + "'").c_str());
     }
@@ -120,6 +143,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   StderrHost host(folder.string());
+  if (fixedSeed) host.FixSeed(seed);
   auto engine = std::make_unique<Engine>();
   Engine& E = *engine;
   E.Host = &host;

@@ -117,8 +117,9 @@ TEST_F(SimplexTest, DeviationIsTheSumOfSquaredResiduals) {
 
 TEST_F(SimplexTest, StartsAtAFractionOfEachTotalOrAtTheFloor) {
   // A positive total starts at ln(0.214169 T); a zero or negative one at ln(1e-18).
-  // Vertex 1 is the best here, so it is still x0 after one pass.
-  Model(3, {{{1, 0, 0}, 0}, {{0, 1, 0}, 0}, {{0, 0, 1}, 0}}, {1e-3L, 0, -1e-3L});
+  // Reactant 2 has a negative coefficient (in species 4), so its zero total is
+  // searched. Vertex 1 is the best here, so it is still x0 after one pass.
+  Model(3, {{{1, 0, 0}, 0}, {{0, 1, 0}, 0}, {{0, 0, 1}, 0}, {{0, -1, 0}, -14}}, {1e-3L, 0, -1e-3L});
   MassBalanceWork w;
   SimplexMassBalance(E, PointTwin(E), 2, w);
   ASSERT_EQ(w.Best, 1);

@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "MassBalanceSimplex.h"
+#include "NumText.h"
 #include "Speciation.h"
 #include "TestSupport.h"
 
@@ -202,11 +203,12 @@ class ProtonationTest : public SpeciationTest {
 
 TEST_F(ProtonationTest, MassBalancesCloseAtSeveralPh) {
   // The analytic start serves while every T_j - 0.75 H is positive (to pH
-  // 10.5 here); the gradient run's search start serves the strongly basic side.
+  // 10.5 here); beyond, where the proton total is negative, the point starts
+  // from the short search, as every point of a gradient run does.
   const struct {
     extended pH;
     byte mode;
-  } cases[] = {{2.0L, 2}, {4.5L, 2}, {7.0L, 2}, {9.6L, 2},  {10.5L, 2},
+  } cases[] = {{2.0L, 2}, {4.5L, 2}, {7.0L, 2}, {9.6L, 2},  {10.5L, 2},  {11.0L, 2}, {12.0L, 2},
                {4.5L, 1}, {7.0L, 1}, {9.6L, 1}, {11.0L, 1}, {12.0L, 1}};
   for (const auto& c : cases) {
     AtPh(c.pH, 1e-3L);
@@ -249,13 +251,19 @@ TEST_F(ProtonationTest, StepBelowLimitReusesTheLastSolution) {
   EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L);
 
   // Below 0.17 the analytic start switches reuse on; the next call starts
-  // from what L holds, here a start whose exponentials overflow.
+  // from what L holds, here a start whose exponentials overflow. The fault
+  // stays inside: the point is solved once more from the short search,
+  // without a note.
   E.Step = 0.16L;
   CALC(E);
   EXPECT_EQ(E.ReuseFreeConc, -1);
   EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L);
   E.LnFreeConc[1] = E.LnFreeConc[2] = 20000;
-  EXPECT_THROW(CALC(E), EOverflow);
+  EXPECT_NO_THROW(CALC(E));
+  EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L);
+  EXPECT_NEAR(E.SpeciesConc[1] / l_, 1, 1e-12L);
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
+  EXPECT_EQ(Notes(), "");
 }
 
 TEST_F(ProtonationTest, ReuseCarriesTheSolutionToTheNextPoint) {
@@ -268,6 +276,148 @@ TEST_F(ProtonationTest, ReuseCarriesTheSolutionToTheNextPoint) {
   CALC(E);
   EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L);
   EXPECT_NEAR(h6 / E.SpeciesConc[2], std::pow(10.0L, 0.1L), 1e-10L);
+}
+
+// Where H or a T_j - 0.75 H is not a finite positive number, the point starts
+// from the short search; reuse then follows Step as after an analytic start.
+TEST_F(ProtonationTest, PointWithoutAnAnalyticStartStartsFromTheShortSearch) {
+  for (extended step : {0.3L, 0.1L}) {
+    AtPh(11.5L, 1e-3L);
+    ASSERT_LT(E.TotalConc(3, 2), 0);
+    E.Step = step;
+    E.ReuseFreeConc = 0;
+    CALC(E);
+    EXPECT_NEAR(E.SpeciesConc[2] / h_, 1, 1e-12L) << step;
+    EXPECT_NEAR(E.SpeciesConc[1] / l_, 1, 1e-12L) << step;
+    EXPECT_EQ(E.ReuseFreeConc, step < 0.17L ? -1 : 0) << step;
+  }
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
+  EXPECT_EQ(Notes(), "");
+}
+
+TEST_F(SpeciationTest, WaterWithoutAnyAcidHoldsTheIonProductsRoot) {
+  // H and OH (lgBETA -14) with the proton total 0: h - Kw / h = 0, h = 1e-7.
+  // H is not absent (OH has a negative coefficient of it). The empty sum of H
+  // divides by zero; that flag is the start's, not a fault of the point.
+  Model(1, {{{1}, 0}, {{-1}, -14}});
+  Totals(2, {0});
+  CALC(E);
+  EXPECT_NEAR(E.SpeciesConc[1] / 1e-7L, 1, 1e-15L);
+  EXPECT_NEAR(E.SpeciesConc[2] / 1e-7L, 1, 1e-15L);
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
+  EXPECT_EQ(Notes(), Crlf("Error in input of basis (Procedure CALC):  Co(1)= 0.000000E+0000\n"));
+}
+
+TEST_F(SpeciationTest, AbsenceCarriesOverToReactantsLeftWithoutANegativeCoefficient) {
+  // M, L, H with HL and the hydroxo species L(OH) (L 1, H -1). With L's total
+  // 0, L is absent and takes HL and L(OH) with it; then H, whose total is 0
+  // too, has no negative coefficient left and is absent as well: M alone remains.
+  Model(3, {{{1, 0, 0}, 0}, {{0, 1, 0}, 0}, {{0, 0, 1}, 0}, {{0, 1, 1}, 9}, {{0, 1, -1}, -4}});
+  Totals(1, {3e-3L, 0, 0});
+  CALC(E);
+  EXPECT_NEAR(E.SpeciesConc[1] / 3e-3L, 1, 4 * kEps);
+  for (int s = 2; s <= 5; ++s) EXPECT_EQ(E.SpeciesConc[s], 0.0L) << s;
+  EXPECT_EQ(E.LnFreeConc[2], LnFreeConcFloor());
+  EXPECT_EQ(E.LnFreeConc[3], LnFreeConcFloor());
+  // With some L in solution, H keeps its negative coefficient and is solved:
+  // its zero total balances h + [HL] against [L(OH)].
+  Totals(2, {3e-3L, 1e-3L, 0});
+  CALC(E);
+  EXPECT_GT(E.SpeciesConc[3], 0);
+  EXPECT_NEAR(E.SpeciesConc[3] + E.SpeciesConc[4], E.SpeciesConc[5], 1e-15L * E.SpeciesConc[5]);
+  EXPECT_LE(WorstClosure(), 1e-15L);
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
+}
+
+// A negative total of a reactant that no species can take from (no negative
+// coefficient) has no solution: the analytic start's logarithm fails as before.
+TEST_F(SpeciationTest, NegativeTotalWithoutANegativeCoefficientFailsAsBefore) {
+  Model(2, {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 2}});
+  Totals(5, {1e-3L, -1e-4L});
+  E.Step = 0.1L;
+  EXPECT_THROW(CALC(E), EInvalidOp);
+  EXPECT_EQ(E.ReuseFreeConc, 0);
+  EXPECT_EQ(Notes(), "");
+}
+
+// Faults raised before the call are not the passes': they still leave at
+// the first check point, whatever start the point takes.
+TEST_F(ProtonationTest, FaultFromBeforeTheCallIsNotSwallowed) {
+  const struct {
+    const char* name;
+    extended pH, step;
+    int reuse;
+  } cases[] = {{"reused start", 6.0L, 0.1L, -1}, {"analytic start", 6.0L, 0.3L, 0}, {"no analytic start", 11.5L, 0.3L, 0}};
+  for (const auto& c : cases) {
+    AtPh(c.pH, 1e-3L);
+    E.Step = c.step;
+    E.ReuseFreeConc = 0;
+    CALC(E);
+    E.ReuseFreeConc = c.reuse;
+    volatile extended big = 1e4930L;
+    big = big * big;
+    EXPECT_THROW(CALC(E), EOverflow) << c.name;
+    ClearFloatFaults();
+  }
+}
+
+// Totals that no concentrations balance, though the negative proton total has
+// a species to go to (M(OH), which would need more M than there is), and a
+// point where Newton's undamped step runs away from both starts: the note,
+// once, and the simplex fall-back's result; no fault leaves the call.
+TEST_F(SpeciationTest, BothStartsFailingEndInTheNoteAndTheFallBack) {
+  struct Case {
+    const char* name;
+    std::vector<Species> model;
+    std::vector<extended> totals;
+    byte mode;
+    const char* note;
+  };
+  const char* const notConverged =
+      "=== CALC ===\n"
+      "Convergence is not reached for point    1 and max cycle number   999\n"
+      "Mass balance is calculated by simplex method...\n";
+  // A diprotic acid (HA 10.5, H2A 13.5, OH -13.78) at a pH near 10.
+  const std::vector<Species> acid = {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 10.5L}, {{1, 2}, 13.5L}, {{0, -1}, -13.78L}};
+  const extended V = 0.2L * 19;
+  const std::vector<extended> nearTen = {0.2L / (20 + V), (0.44L - 0.1L * V) / (20 + V)};
+  // M and M(OH) only: the proton total -5e-3 asks for more M(OH) than the 1e-3 of M.
+  const std::vector<Species> hydroxo = {{{1, 0}, 0}, {{0, 1}, 0}, {{1, -1}, -8}};
+  const Case cases[] = {
+      {"runaway step, simplex run", acid, nearTen, 2, notConverged},
+      {"runaway step, gradient run", acid, nearTen, 1, notConverged},
+      {"no balance, simplex run", hydroxo, {1e-3L, -5e-3L}, 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    E.NumReactants = 2;
+    E.NumReagents = 2;
+    E.NumSpecies = static_cast<byte>(c.model.size());
+    for (std::size_t s = 0; s < c.model.size(); ++s) {
+      for (int j = 1; j <= 2; ++j) E.Stoich(static_cast<int>(s) + 1, j) = static_cast<shortint>(c.model[s].nu[j - 1]);
+      E.LgBeta[static_cast<int>(s) + 1] = c.model[s].lgBeta;
+    }
+    for (int i = 1; i <= 2; ++i) {
+      E.ReagentSpecies[i] = static_cast<byte>(i);
+      E.ReagentPurity[i] = 1;
+      E.TotalConc(1, i) = c.totals[static_cast<std::size_t>(i) - 1];
+    }
+    E.CurPoint = 1;
+    E.CalcMode = c.mode;
+    E.Step = 0.3L;
+    E.ReuseFreeConc = 0;
+    E.SimplexFallbackNoted = 0;
+    ASSERT_NO_THROW(CALC(E)) << c.name;
+    EXPECT_EQ(E.SimplexFallbackNoted, 1) << c.name;
+    const Table1<extended, MaxSpecies> result = E.SpeciesConc;
+    SimplexMassBalance(E, 300);
+    for (int s = 1; s <= E.NumSpecies; ++s) EXPECT_EQ(result[s], E.SpeciesConc[s]) << c.name << " C(" << s << ")";
+    const std::string notes = Notes();
+    EXPECT_EQ(test::CountOf(notes, "=== CALC ==="), 1u) << c.name;
+    if (c.note != nullptr) {
+      EXPECT_EQ(notes, Crlf(c.note)) << c.name;
+    }
+    E.OutFile.Rewrite();
+  }
 }
 
 TEST_F(SpeciationTest, ExactStartReturnsAtTheBeginningOfPassTwo) {
@@ -362,8 +512,17 @@ class FallbackTest : public SpeciationTest {
   FallbackTest() { Model(2, {{{1, 0}, 0}, {{0, 1}, -6000}, {{1, 0}, 3}}); }
 };
 
+// The note shows the pass and the concentrations of the second attempt, the
+// Newton pass from the short search, whose first concentrations are those the
+// search ends with.
+std::string SearchConcLine(Engine& E, int s) {
+  return "  C(" + IntText(s, 2) + ") = " + SciText(E.SpeciesConc[s], 15);
+}
+
 TEST_F(FallbackTest, InconsistencyNoteIsWrittenOncePerRun) {
   Totals(3, {1e-3L, 1e-3L});
+  SimplexMassBalance(E, 10);
+  const std::string c1 = SearchConcLine(E, 1), c3 = SearchConcLine(E, 3);
   CALC(E);
   EXPECT_EQ(E.SimplexFallbackNoted, 1);
   // The simplex result: the centroid of its last pass, C from it.
@@ -380,10 +539,12 @@ TEST_F(FallbackTest, InconsistencyNoteIsWrittenOncePerRun) {
   EXPECT_EQ(Notes(), Crlf("=== CALC ===\n"
                           "Mass balance equations are not consistent for point    3 and current "
                           "iteration   1\n"
-                          "lgBETA( 1) =  0.000000E+0000  C( 1) =  6.250000E-0004\n"
+                          "lgBETA( 1) =  0.000000E+0000" + c1 + "\n"
                           "lgBETA( 2) = -6.000000E+0003  C( 2) =  0.000000E+0000\n"
-                          "lgBETA( 3) =  3.000000E+0000  C( 3) =  6.250000E-0001\n"
+                          "lgBETA( 3) =  3.000000E+0000" + c3 + "\n"
                           "Mass balance is calculated by simplex method...\n"));
+  // Not the analytic start's: H = 1 / (1/1e-3 + 1/1e-3), M from 1e-3 - 0.75 H.
+  EXPECT_EQ(c1.find("6.250000E-0004"), std::string::npos) << c1;
 }
 
 TEST_F(FallbackTest, TwinNotesNameTheirProcedureAndPointZero) {
@@ -394,20 +555,24 @@ TEST_F(FallbackTest, TwinNotesNameTheirProcedureAndPointZero) {
   E.PrevTotalConc(0, 1) = 1e-2L;
   E.PrevTotalConc(0, 2) = 1e-2L;
   E.CurPoint = 0;
+  SimplexMassBalanceI(E, 10);
+  const std::string c1 = "  C( 1) = " + SciText(E.PrevSpeciesConc[1], 15);
   CALCI(E);
   EXPECT_NEAR(E.PrevSpeciesConc[1], 1e-2L, 1e-7L);
   EXPECT_EQ(Notes(), Crlf("=== CALCI ===\n"
                           "Mass balance equations are not consistent for point    0 and current "
                           "iteration   1\n"
-                          "lgBETA( 1) =  0.000000E+0000  C( 1) =  6.250000E-0003\n"
+                          "lgBETA( 1) =  0.000000E+0000" + c1 + "\n"
                           "Mass balance is calculated by simplex method...\n"));
 }
 
 TEST_F(SpeciationTest, NonConvergenceNoteAfter999Passes) {
-  // From a reused start, a zero total drives its logarithm down by about one
-  // per pass: no pass converges.
+  // A negative total of a reactant without a negative coefficient has no
+  // solution: no second attempt. From a reused start its residual drives the
+  // logarithm down by about one per pass, and with a total this close to 0
+  // no pass converges.
   Model(2, {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 2}});
-  Totals(12, {1e-3L, 0});
+  Totals(12, {1e-3L, -1e-4000L});
   E.ReuseFreeConc = -1;
   E.LnFreeConc[1] = std::log(1e-3L);
   E.LnFreeConc[2] = std::log(1e-3L);
@@ -418,19 +583,32 @@ TEST_F(SpeciationTest, NonConvergenceNoteAfter999Passes) {
                           "Mass balance is calculated by simplex method...\n"));
 }
 
-TEST_F(SpeciationTest, ZeroTotalIsReportedAndItsLogarithmFails) {
+TEST_F(SpeciationTest, ZeroTotalIsReportedAndItsReactantIsAbsent) {
+  // L has no negative coefficient: with its total 0 it is absent, ML holds
+  // nothing, and M is solved alone (C = T). Its logarithm stays at the floor.
   Model(2, {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 2}});
   Totals(5, {1e-3L, 0});
   E.Step = 0.1L;
-  E.SpeciesConc[1] = 42;
-  EXPECT_THROW(CALC(E), EInvalidOp);
-  EXPECT_EQ(E.ReuseFreeConc, 0);       // the fault left before the start was complete
-  EXPECT_EQ(E.SpeciesConc[1], 42.0L);  // and before any Newton pass
+  E.LnFreeConc[2] = -3;
+  CALC(E);
+  EXPECT_EQ(E.ReuseFreeConc, -1);  // as after any analytic start with Step < 0.17
+  EXPECT_NEAR(E.SpeciesConc[1] / 1e-3L, 1, 4 * kEps);
+  EXPECT_EQ(E.SpeciesConc[2], 0.0L);
+  EXPECT_EQ(E.SpeciesConc[3], 0.0L);
+  EXPECT_EQ(E.LnFreeConc[2], LnFreeConcFloor());
+  // The twin, with M absent; and a start from the previous solution.
   E.CalciReactants = 2;
   E.CalciSpecies = 3;
   E.PrevTotalConc(5, 1) = 0;
   E.PrevTotalConc(5, 2) = 2e-3L;
-  EXPECT_THROW(CALCI(E), EInvalidOp);
+  E.ReuseFreeConc = 0;
+  CALCI(E);
+  EXPECT_EQ(E.PrevSpeciesConc[1], 0.0L);
+  EXPECT_NEAR(E.PrevSpeciesConc[2] / 2e-3L, 1, 4 * kEps);
+  EXPECT_EQ(E.PrevSpeciesConc[3], 0.0L);
+  CALC(E);  // reused: no zero-total line
+  EXPECT_NEAR(E.SpeciesConc[1] / 1e-3L, 1, 4 * kEps);
+  EXPECT_EQ(E.SimplexFallbackNoted, 0);
   EXPECT_EQ(Notes(), Crlf("Error in input of basis (Procedure CALC):  Co(2)= 0.000000E+0000\n"
                           "Error in input of basis (Procedure CALCI):  Co(1)= 0.000000E+0000\n"));
 }

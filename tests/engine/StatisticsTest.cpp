@@ -145,6 +145,38 @@ TEST_F(StatisticsTest, JacobianColumnsAreTheWeightedDerivativesOfTheCalculatedVa
   }
 }
 
+// L's total is 0 at point 1 and it has no negative coefficient: it is absent,
+// ML holds nothing, and L's empty row is left out of the linearised balances,
+// so no singular notice is written. The columns are the derivatives of
+// Y = X (AV_M m + AV_M2 K m^2): 0 for lgBETA(ML), and for the dimer M2 the
+// closed form of m + 2 K m^2 = Mt, dm/dK = -2 m^2 / (1 + 4 K m).
+TEST_F(StatisticsTest, AbsentReactantIsLeftOutOfTheDerivatives) {
+  SetUpMetalLigand(E, false);
+  E.NumSpecies = 4;
+  E.Stoich(4, 1) = 2;
+  E.Stoich(4, 2) = 0;
+  E.LgBeta[4] = 2;
+  const long double Mt = 2e-3L, K = 100;
+  AddBlock(E, 1, 1, -1, {{Mt, 0}, {Mt, 1e-3L}});
+  for (int p = 1; p <= 2; ++p) E.PointScale[p] = 1 / Mt;
+  E.AddValue(1, 1) = 7.2L;
+  E.AddValue(3, 1) = 8.35L;
+  E.AddValue(4, 1) = 7.9L;
+  E.FitLgBeta[3] = 1;
+  E.FitLgBeta[4] = 1;
+  OpenReport();
+  ASSERT_EQ(BuildRows(), 2);
+  // Row 2 was built last; row 1 is kept as it was built.
+  const long double m = (std::sqrt(1 + 8 * K * Mt) - 1) / (4 * K);
+  const long double dm = -2 * m * m / (1 + 4 * K * m);
+  const long double dY = std::log(10.0L) * K * (7.2L * dm + 7.9L * (m * m + 2 * K * m * dm)) / Mt;
+  EXPECT_EQ(E.Jacobian(1, 1), 0.0L);
+  EXPECT_NEAR(E.Jacobian(1, 2) / dY, 1, 1e-15L) << E.Jacobian(1, 2) << " " << dY;
+  EXPECT_NE(E.Jacobian(2, 1), 0.0L);  // with L in solution ML counts
+  // The analytic start's zero-total line, and nothing else.
+  EXPECT_EQ(Report(), std::vector<std::string>{"Error in input of basis (Procedure CALC):  Co(2)= 0.000000E+0000"});
+}
+
 TEST_F(StatisticsTest, SingularLgBetaColumnIsNotedAndZero) {
   // Given concentrations: reactant 2 occurs only in species 3, whose
   // concentration is 0, so the linearised mass balances are singular.
@@ -165,6 +197,9 @@ TEST_F(StatisticsTest, SingularLgBetaColumnIsNotedAndZero) {
   E.SpeciesConc[1] = 1e-3L;
   E.SpeciesConc[2] = 0;
   E.SpeciesConc[3] = 0;
+  // Both totals positive: reactant 2 is in solution (a zero total would make it absent).
+  E.ReactantTotal[1] = 1e-3L;
+  E.ReactantTotal[2] = 1e-3L;
   E.FitLgBeta[3] = 1;
   E.FitOffset[1] = 1;
   E.Jacobian(1, 1) = 99;
@@ -368,8 +403,9 @@ TEST_F(StatisticsOffsets, NothingFittedWritesNothing) {
 }
 
 // A single calculation (NFit = 0) fits nothing, whatever is flagged: not even
-// the notice of a singular lgBETA column, which the blank last point (no M,
-// no L) gives as soon as something is fitted.
+// the singular values, which the same statistics write as soon as something
+// is fitted. The blank last point (no M, no L) has no reactant in solution, so
+// its lgBETA derivatives are 0 without a singular notice.
 TEST_F(StatisticsOffsets, FlaggedQuantitiesOfASingleCalculationWriteNothing) {
   E.CalcMode = 1;  // no analytic start, whose zero-total lines would go into the report
   E.TotalConc(5, 1) = 0;
@@ -379,7 +415,8 @@ TEST_F(StatisticsOffsets, FlaggedQuantitiesOfASingleCalculationWriteNothing) {
   CalcParamStatistics(E);
   const std::string notice = "Jacobian for BETA( 3) is singular.";
   const std::vector<std::string> fitted = Report();
-  EXPECT_NE(std::find(fitted.begin(), fitted.end(), notice), fitted.end());
+  EXPECT_NE(std::find(fitted.begin(), fitted.end(), "Singular values for fitted parameters:"), fitted.end());
+  EXPECT_EQ(std::find(fitted.begin(), fitted.end(), notice), fitted.end());
 
   OpenReport();
   E.NFit = 0;
