@@ -622,12 +622,16 @@ TEST_F(MenuRunTest, RunsFromTheMenuWriteWhatTheHarnessWrites) {
        "--method simplex"},
       {"TEST.DAT", FitMethod::Simplex, "1,0e-6", [](TMainForm& f) { f.MenuFittingClick(); },
        "--method simplex --one-by-one 1e-6"},
+      // Every search of both takes the seed 7.
+      {"TEST.DAT", FitMethod::MonteCarlo, nullptr, [](TMainForm& f) { f.MenuFittingClick(); },
+       "--method montecarlo --seed 7"},
       {"H2A.DAT", FitMethod::Gradient, nullptr, [](TMainForm& f) { f.OptimizeButton->click(); }, "--method gradient"},
       {"H2A.DAT", FitMethod::Simplex, nullptr, [](TMainForm& f) { f.SingleStepButton->click(); },
        "--method simplex --single"},
       {"H2A.DAT", FitMethod::Gradient, "2.5E-3", [](TMainForm& f) { f.SpeedBar->OnClick(); },
        "--method gradient --one-by-one 2.5e-3"},
   };
+  host_.Seed = 7;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.harnessArgs);
     Choose(c.input, c.method, c.deltaRF);
