@@ -37,9 +37,13 @@
 #include "Application.h"
 #include "Boxes.h"
 #include "Calculat.h"
+#include "CurveTit.h"
+#include "Delta.h"
 #include "HelpView.h"
 #include "ImageFiles.h"
+#include "LinRegXY.h"
 #include "MDIEdit.h"
+#include "PFP.h"
 #include "Pictures.h"
 #include "ProgUse.h"
 #include "QtHost.h"
@@ -428,14 +432,26 @@ void TMainForm::FileOpenItemClick() {
 // A window that cannot open the file has shown its message and stays empty.
 bool TMainForm::OpenInNewEditor(const QString& fileName) { return (new TEditForm(*this))->OpenFile(fileName); }
 
-// The plot windows create themselves here and draw at once.
-void TMainForm::OpenPlotWindow(PlotWindow /*kind*/) {}
+void TMainForm::OpenPlotWindow(PlotWindow kind) {
+  switch (kind) {
+    case PlotWindow::Percentage: OpenPercentageWindow(); break;
+    case PlotWindow::Residual: OpenResidualWindow(); break;
+    case PlotWindow::TitrationCurve: OpenTitrationWindow(); break;
+  }
+}
 
-// The plot windows fill these.
-void TMainForm::OpenResidualWindow() {}
-void TMainForm::OpenPercentageWindow() {}
-void TMainForm::OpenTitrationWindow() {}
-void TMainForm::ReloadRegressionWindow() {}
+void TMainForm::OpenResidualWindow() { CreateResidualWindow(*this); }
+
+void TMainForm::OpenPercentageWindow() { CreatePercentageWindow(*this); }
+
+void TMainForm::OpenTitrationWindow() { CreateTitrationWindow(*this); }
+
+void TMainForm::ReloadRegressionWindow() {
+  if (FormLinRegXY == nullptr) return;
+  if (FormLinRegXY->isVisible()) FormLinRegXY->hide();
+  FormLinRegXY->dataOpenFile();
+  if (E.RegPlotReady != 0) FormLinRegXY->show();
+}
 
 QList<PlotWindow> TMainForm::PlotWindowsToOpen(const QString& reportFolder) {
   const QDir dir(reportFolder);

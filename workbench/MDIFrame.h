@@ -161,8 +161,10 @@ class TMainForm : public QMainWindow {
   void OpenPlotWindow(PlotWindow kind);
 
   // The result windows (after a run and from File > Open): each creates its
-  // window in the MDI area and loads it. The regression window is hidden,
-  // loaded anew and shown when its load took enough rows.
+  // window in the MDI area and loads it, showing the window's own box when
+  // its file cannot be used; a file with text where a number belongs raises
+  // EInOutError out of them, the window staying blank. The regression window
+  // is hidden, loaded anew and shown when its load took enough rows.
   void OpenResidualWindow();
   void OpenPercentageWindow();
   void OpenTitrationWindow();

@@ -10,6 +10,7 @@
 #include "Boxes.h"
 #include "Calculat.h"
 #include "FitProc.h"
+#include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "Model.h"
 #include "Pictures.h"
@@ -56,12 +57,17 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
   FitForm = fitForm.get();
   auto useProgForm = std::make_unique<TUseProgForm>(MainForm);
   UseProgForm = useProgForm.get();
+  // The reactant dialogs come here, before the regression window.
+  auto formLinRegXY = std::make_unique<TFormLinRegXY>(E, host);
+  FormLinRegXY = formLinRegXY.get();
 
   splash->hide();
   splash.reset();
 
   const int code = QApplication::exec();
 
+  FormLinRegXY = nullptr;
+  formLinRegXY.reset();
   UseProgForm = nullptr;
   useProgForm.reset();
   FitForm = nullptr;

@@ -13,6 +13,7 @@
 #include "Carlo_EQ.h"
 #include "Errors.h"
 #include "Gradient.h"
+#include "LinRegXY.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
 #include "PLEX_EQ.h"
@@ -45,6 +46,9 @@ void OpenResults(TMainForm& form, RunCalls& calls) {
   if (E.ErrCode == 0 && E.StageIncomplete == 0) {
     calls.Open(form, ResultWindow::Report, StartCalcDlg->SelectedOutputItem());
     for (ResultWindow window : PlotWindowsAfterRun(E)) calls.Open(form, window, QString());
+    // A run without a system wrote no plot data: the regression window would
+    // go on showing an older run's.
+    if (E.NumSystems == 0 && FormLinRegXY != nullptr && FormLinRegXY->isVisible()) FormLinRegXY->hide();
   }
   form.OpeningRunResults = false;
 }

@@ -12,6 +12,7 @@
 #include "Application.h"
 #include "Calculat.h"
 #include "FitProc.h"
+#include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "ProgUse.h"
 #include "ProgramMain.h"
@@ -162,6 +163,8 @@ TEST_F(ProgramStart, AWholeStartAndEnd) {
     EXPECT_FALSE(StartCalcDlg->isVisible());
     EXPECT_FALSE(FitForm->isVisible()) << "shown only during a run";
     EXPECT_TRUE(host_.HasFitForm()) << "the methods write its labels from the start";
+    ASSERT_NE(FormLinRegXY, nullptr);
+    EXPECT_FALSE(FormLinRegXY->isVisible()) << "shown by a run that loads it";
     EXPECT_FALSE(Takes(LockName())) << "the running program holds the lock";
     MainForm->close();
   });
@@ -178,6 +181,7 @@ TEST_F(ProgramStart, AWholeStartAndEnd) {
   EXPECT_EQ(UseProgForm, nullptr);
   EXPECT_EQ(StartCalcDlg, nullptr);
   EXPECT_EQ(FitForm, nullptr);
+  EXPECT_EQ(FormLinRegXY, nullptr);
   EXPECT_EQ(OurWindows(), 0);
   EXPECT_TRUE(Takes(LockName())) << "the lock goes with the program";
 }

@@ -594,9 +594,18 @@ class MenuRunTest : public RunCommandTest {
     });
   }
 
-  void ExpectReportWindow(const std::string& input) {
+  // The report in its editor, then the plot windows, and the regression window shown.
+  void ExpectResultWindows(const std::string& input, const QStringList& plots) {
     ASSERT_EQ(Editors(), QStringList({QStringLiteral("CURRENT.OUT  for  ") + QString::fromStdString(input)}));
-    auto* report = dynamic_cast<TEditForm*>(Form().MDIChildren()[0]);
+    QStringList children;
+    TEditForm* report = nullptr;
+    const QList<QWidget*> stack = Form().MDIChildren();
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+      children << (*it)->objectName();
+      if (auto* editor = dynamic_cast<TEditForm*>(*it)) report = editor;
+    }
+    EXPECT_EQ(children, QStringList({"EditForm"}) + plots);
+    EXPECT_TRUE(FormLinRegXY->isVisible());
     QString written = QString::fromStdString(ReadFile(file("CURRENT.OUT")));
     written.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     EXPECT_EQ(report->Editor->toPlainText(), written);
@@ -632,15 +641,36 @@ TEST_F(MenuRunTest, RunsFromTheMenuWriteWhatTheHarnessWrites) {
        "--method gradient --one-by-one 2.5e-3"},
   };
   host_.Seed = 7;
+  // Both inputs end with a data set that has the curves.
+  const QStringList kPlots = {"DeltaForm", "PFPForm", "TitCurveForm"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.harnessArgs);
     Choose(c.input, c.method, c.deltaRF);
     c.start(Form());
     EXPECT_EQ(E.OneByOne, c.deltaRF != nullptr ? 1 : 0);
-    ExpectReportWindow(c.input);
+    ExpectResultWindows(c.input, kPlots);
     HarnessRun(c.input, c.harnessArgs);
     ExpectSameFiles(c.input);
   }
+}
+
+TEST_F(MenuRunTest, AnInputWithoutASystemShowsNoOlderPlots) {
+  Choose("TEST.DAT", FitMethod::Simplex);
+  Form().MenuFittingClick();
+  ASSERT_TRUE(FormLinRegXY->isVisible());
+  WriteFile(file("NONE.DAT"), "0\r\n");
+  AnswerStartDialog([](TStartCalcDlg& d) {
+    d.ComboBoxInput->setCurrentIndex(d.ComboBoxInput->findText(QStringLiteral("NONE.DAT")));
+    d.BitBtnOk->click();
+  });
+  Form().MenuFittingClick();
+  EXPECT_EQ(E.NumSystems, 0);
+  QStringList children;
+  for (QWidget* child : Form().MDIChildren()) children << child->objectName();
+  EXPECT_EQ(children, QStringList({"EditForm"}));
+  EXPECT_EQ(Editors(), QStringList({"CURRENT.OUT  for  NONE.DAT"}));
+  EXPECT_FALSE(FormLinRegXY->isVisible());
+  ExpectIdle();
 }
 
 TEST_F(MenuRunTest, ThePreviousRunsFilesAreLeftAloneByARefusedRunControlFile) {
@@ -668,7 +698,7 @@ TEST_F(MenuRunTest, CancelFromTheProgressWindowEndsTheFitAndTheRunGoesOn) {
   });
   Form().MenuFittingClick();
   EXPECT_EQ(E.CancelRequested, 1);
-  ExpectReportWindow("H2A.DAT");
+  ExpectResultWindows("H2A.DAT", {"DeltaForm", "PFPForm", "TitCurveForm"});
   const std::string report = ReadFile(file("CURRENT.OUT"));
   EXPECT_NE(report.find("TIME OF COMPUTATIONS: "), std::string::npos) << "the run wrote all its report";
   // The uncancelled fit of the harness went further.

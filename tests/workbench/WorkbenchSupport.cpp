@@ -189,6 +189,8 @@ TMainForm& FrameTest::Form() {
 QString FrameTest::Path(const QString& name) const { return QString::fromStdString(dir_.file(name.toStdString())); }
 
 RunWindowsTest::~RunWindowsTest() {
+  FormLinRegXY = nullptr;
+  formLinRegXY_.reset();
   FitForm = nullptr;
   fitForm_.reset();
   StartCalcDlg = nullptr;
@@ -202,6 +204,8 @@ TMainForm& RunWindowsTest::Form() {
     StartCalcDlg = startCalcDlg_.get();
     fitForm_ = std::make_unique<TFitForm>(form, host_);
     FitForm = fitForm_.get();
+    formLinRegXY_ = std::make_unique<TFormLinRegXY>(E, host_);
+    FormLinRegXY = formLinRegXY_.get();
   }
   return form;
 }

@@ -22,6 +22,7 @@
 #include "Boxes.h"
 #include "Calculat.h"
 #include "FitProc.h"
+#include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "Model.h"
 #include "QtHost.h"
@@ -130,8 +131,8 @@ class FrameTest : public ::testing::Test {
   std::filesystem::path oldCwd_;
 };
 
-// A main window with the start dialog and the progress window, made at the
-// first call of Form(), as the program makes them.
+// A main window with the start dialog, the progress window and the
+// regression window, made at the first call of Form(), as the program makes them.
 class RunWindowsTest : public FrameTest {
  protected:
   ~RunWindowsTest() override;
@@ -148,6 +149,7 @@ class RunWindowsTest : public FrameTest {
  private:
   std::unique_ptr<TStartCalcDlg> startCalcDlg_;
   std::unique_ptr<TFitForm> fitForm_;
+  std::unique_ptr<TFormLinRegXY> formLinRegXY_;
 };
 
 // The named action or menu below `root`; a missing one fails the test.
