@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,7 @@
 #include "AboutSV.h"
 #include "Application.h"
 #include "Boxes.h"
+#include "Calculat.h"
 #include "CurveTit.h"
 #include "Delta.h"
 #include "ExpPlan.h"
@@ -46,6 +48,7 @@
 #include "Pictures.h"
 #include "ProgUse.h"
 #include "QtHost.h"
+#include "RunCommand.h"
 #include "Splash.h"
 
 namespace svx {
@@ -543,11 +546,16 @@ void TMainForm::MethodGradientItemClick() { MethodGradientItem->setChecked(true)
 void TMainForm::MethodSimplexItemClick() { MethodSimplexItem->setChecked(true); }
 void TMainForm::MethodMonteCarloItemClick() { MethodMonteCarloItem->setChecked(true); }
 
-// The run commands come with their own work: Single Step, Parameter
-// Optimization (also the tool bar's own click) and Cancel.
-void TMainForm::ComputeSingleStepItemClick() {}
-void TMainForm::MenuFittingClick() {}
-void TMainForm::MenuCancelClick() {}
+void TMainForm::ComputeSingleStepItemClick() { RunCommand(*this, 1); }
+
+// Also the tool bar's own click and its "Start optimization" button.
+void TMainForm::MenuFittingClick() { RunCommand(*this, 0); }
+
+// The running fit sees the flag at its next test and ends normally.
+void TMainForm::MenuCancelClick() {
+  E.CancelRequested = 1;
+  MenuCancel->setEnabled(false);
+}
 
 void TMainForm::SBSingleStepClick() { ComputeSingleStepItemClick(); }
 
@@ -641,9 +649,10 @@ bool TMainForm::FormCloseQuery() {
 void TMainForm::FormClose() { SaveHistory(); }
 
 // The start dialog's method list (0 Gradient, 1 Simplex, 2 Monte Carlo); -1
-// while the start dialog has not been shown. The start dialog answers here
-// once it exists.
-int TMainForm::StartDialogMethodIndex() const { return -1; }
+// while the start dialog has not been shown (its list is filled at showing).
+int TMainForm::StartDialogMethodIndex() const {
+  return StartCalcDlg != nullptr ? StartCalcDlg->ComboBoxMethod->currentIndex() : -1;
+}
 
 void TMainForm::SaveHistory() {
   SetProgramFolder(E);

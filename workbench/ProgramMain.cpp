@@ -8,7 +8,9 @@
 
 #include "Application.h"
 #include "Boxes.h"
+#include "Calculat.h"
 #include "ExpPlan.h"
+#include "FitProc.h"
 #include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "Model.h"
@@ -52,6 +54,10 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
   auto mainForm = std::make_unique<TMainForm>(E, host);
   MainForm = mainForm.get();
   MainForm->show();
+  auto startCalcDlg = std::make_unique<TStartCalcDlg>(*MainForm);
+  StartCalcDlg = startCalcDlg.get();
+  auto fitForm = std::make_unique<TFitForm>(*MainForm, host);
+  FitForm = fitForm.get();
   auto planForm = std::make_unique<TPlanForm>(E, MainForm);
   PlanForm = planForm.get();
   AddPlanCloseQuery(*MainForm);
@@ -79,6 +85,10 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
   useProgForm.reset();
   PlanForm = nullptr;
   planForm.reset();
+  FitForm = nullptr;
+  fitForm.reset();
+  StartCalcDlg = nullptr;
+  startCalcDlg.reset();
   MainForm = nullptr;
   mainForm.reset();
   return code;
