@@ -237,6 +237,13 @@ void WriteResultTables(Engine& E) {
   WriteBcpFiles(E);
 }
 
+int BcpSteps(int n) {
+  // At least one step: beyond 500 points every point is still written.
+  return std::max(1, static_cast<int>(std::trunc(static_cast<extended>(BcpStepsTotal) / n)));
+}
+
+int BcpRowCount(int n) { return n < 2 ? 0 : 1 + (n - 1) * BcpSteps(n); }
+
 extended InterpolatedTotal(extended from, extended to, int m, int K) {
   // The formula's rounding would leave a total of 0 at the next point as a
   // tiny negative or positive one, which the speciation takes for real.
@@ -260,7 +267,7 @@ void WriteBcpFiles(Engine& E) {
     f.Rewrite();
     // A block without points has no rows (and no step count).
     if (n > 0) {
-      const int K = static_cast<int>(std::trunc(static_cast<extended>(BcpStepsTotal) / n));
+      const int K = BcpSteps(n);
       int r = 0;
       const int last = first + n - 1;
       for (int g = first; g < last; ++g) {

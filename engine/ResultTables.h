@@ -20,8 +20,14 @@ std::string BlockFileName(const std::string& selectedOutputFile, const std::stri
 void WriteResultTables(Engine& E);
 
 // The BCP file of every block: percentages at the points and at K = 500 / n
-// interpolated steps between each two of them.
+// (at least 1) interpolated steps between each two of them, the last step of
+// each being the next point; 1 + (n - 1) K rows, none for a single point.
 void WriteBcpFiles(Engine& E);
+
+// The interpolation steps between two points of a BCP file of n points
+// (n > 0), and the rows of that file.
+int BcpSteps(int n);
+int BcpRowCount(int n);
 
 // Total of step m = 1..K from point g (`from`) to point g+1 (`to`) of a BCP
 // file: step K is point g+1's total exactly, and no step leaves [from, to].

@@ -132,6 +132,10 @@ void RunDriver(Engine& E, RunMethod& method) {
   // A failed earlier run must not make a run without systems look failed.
   E.StageIncomplete = 0;
   E.SimplexFallbackNoted = 0;
+  // Batch blocks read no volumes: without this, TABLE 2's volume column of a
+  // batch system would show a titration of an earlier run of the session.
+  E.InitVolume = 0;
+  E.AddedVolume = {};
   E.Ln10 = std::log(10.0L);
   E.CalcMode = method.CalcMode();
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,12 +36,19 @@
 #include "AboutSV.h"
 #include "Application.h"
 #include "Boxes.h"
+#include "Calculat.h"
+#include "CurveTit.h"
+#include "Delta.h"
+#include "ExpPlan.h"
 #include "HelpView.h"
 #include "ImageFiles.h"
+#include "LinRegXY.h"
 #include "MDIEdit.h"
+#include "PFP.h"
 #include "Pictures.h"
 #include "ProgUse.h"
 #include "QtHost.h"
+#include "RunCommand.h"
 #include "Splash.h"
 
 namespace svx {
@@ -425,8 +433,26 @@ void TMainForm::FileOpenItemClick() {
 // A window that cannot open the file has shown its message and stays empty.
 bool TMainForm::OpenInNewEditor(const QString& fileName) { return (new TEditForm(*this))->OpenFile(fileName); }
 
-// The plot windows create themselves here and draw at once.
-void TMainForm::OpenPlotWindow(PlotWindow /*kind*/) {}
+void TMainForm::OpenPlotWindow(PlotWindow kind) {
+  switch (kind) {
+    case PlotWindow::Percentage: OpenPercentageWindow(); break;
+    case PlotWindow::Residual: OpenResidualWindow(); break;
+    case PlotWindow::TitrationCurve: OpenTitrationWindow(); break;
+  }
+}
+
+void TMainForm::OpenResidualWindow() { CreateResidualWindow(*this); }
+
+void TMainForm::OpenPercentageWindow() { CreatePercentageWindow(*this); }
+
+void TMainForm::OpenTitrationWindow() { CreateTitrationWindow(*this); }
+
+void TMainForm::ReloadRegressionWindow() {
+  if (FormLinRegXY == nullptr) return;
+  if (FormLinRegXY->isVisible()) FormLinRegXY->hide();
+  FormLinRegXY->dataOpenFile();
+  if (E.RegPlotReady != 0) FormLinRegXY->show();
+}
 
 QList<PlotWindow> TMainForm::PlotWindowsToOpen(const QString& reportFolder) {
   const QDir dir(reportFolder);
@@ -509,18 +535,27 @@ void TMainForm::PrintActiveMDIChild() {
 
 void TMainForm::FileExitItemClick() { close(); }
 
-// The data-entry window comes with its own work; it is shown here.
-void TMainForm::InteractDataInputClick() {}
+void TMainForm::InteractDataInputClick() {
+  if (PlanForm == nullptr) return;
+  PlanForm->show();
+  PlanForm->raise();
+  PlanForm->activateWindow();
+}
 
 void TMainForm::MethodGradientItemClick() { MethodGradientItem->setChecked(true); }
 void TMainForm::MethodSimplexItemClick() { MethodSimplexItem->setChecked(true); }
 void TMainForm::MethodMonteCarloItemClick() { MethodMonteCarloItem->setChecked(true); }
 
-// The run commands come with their own work: Single Step, Parameter
-// Optimization (also the tool bar's own click) and Cancel.
-void TMainForm::ComputeSingleStepItemClick() {}
-void TMainForm::MenuFittingClick() {}
-void TMainForm::MenuCancelClick() {}
+void TMainForm::ComputeSingleStepItemClick() { RunCommand(*this, 1); }
+
+// Also the tool bar's own click and its "Start optimization" button.
+void TMainForm::MenuFittingClick() { RunCommand(*this, 0); }
+
+// The running fit sees the flag at its next test and ends normally.
+void TMainForm::MenuCancelClick() {
+  E.CancelRequested = 1;
+  MenuCancel->setEnabled(false);
+}
 
 void TMainForm::SBSingleStepClick() { ComputeSingleStepItemClick(); }
 
@@ -614,9 +649,10 @@ bool TMainForm::FormCloseQuery() {
 void TMainForm::FormClose() { SaveHistory(); }
 
 // The start dialog's method list (0 Gradient, 1 Simplex, 2 Monte Carlo); -1
-// while the start dialog has not been shown. The start dialog answers here
-// once it exists.
-int TMainForm::StartDialogMethodIndex() const { return -1; }
+// while the start dialog has not been shown (its list is filled at showing).
+int TMainForm::StartDialogMethodIndex() const {
+  return StartCalcDlg != nullptr ? StartCalcDlg->ComboBoxMethod->currentIndex() : -1;
+}
 
 void TMainForm::SaveHistory() {
   SetProgramFolder(E);

@@ -159,6 +159,16 @@ class TMainForm : public QMainWindow {
   // (false: it could not, and the command ends), and the plot windows.
   bool OpenInNewEditor(const QString& fileName);
   void OpenPlotWindow(PlotWindow kind);
+
+  // The result windows (after a run and from File > Open): each creates its
+  // window in the MDI area and loads it, showing the window's own box when
+  // its file cannot be used; a file with text where a number belongs raises
+  // EInOutError out of them, the window staying blank. The regression window
+  // is hidden, loaded anew and shown when its load took enough rows.
+  void OpenResidualWindow();
+  void OpenPercentageWindow();
+  void OpenTitrationWindow();
+  void ReloadRegressionWindow();
   // The plot windows that the report's plot files allow, in the order tested.
   QList<PlotWindow> PlotWindowsToOpen(const QString& reportFolder);
 

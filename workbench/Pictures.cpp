@@ -82,6 +82,15 @@ void Arrow(QPainter& p, bool right) {
   p.drawPath(a);
 }
 
+// A written sheet, 10 x 14, from `left`.
+void Sheet(QPainter& p, double left) {
+  p.setPen(QPen(QColor(60, 60, 80), 1));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(left, 1.5, 10, 14));
+  p.setPen(QPen(QColor(120, 120, 140), 1));
+  for (double y : {5.0, 8.0, 11.0}) p.drawLine(QPointF(left + 2, y), QPointF(left + 8, y));
+}
+
 }  // namespace
 
 QPixmap ProgramPicture() {
@@ -236,6 +245,49 @@ QIcon NextWindowGlyph() {
     SmallWindow(p, QRectF(1.5, 1.5, 10, 8), QColor(120, 120, 160));
     SmallWindow(p, QRectF(4.5, 4.5, 10, 8), QColor(30, 60, 160));
     Arrow(p, true);
+  });
+}
+
+QIcon EditGlyph() {
+  return Glyph(18, 18, [](QPainter& p) {
+    // A sheet with a pencil across it.
+    Sheet(p, 2.5);
+    QPainterPath pencil;
+    pencil.moveTo(7, 15.5); pencil.lineTo(8, 12.5); pencil.lineTo(15, 5.5); pencil.lineTo(17, 7.5);
+    pencil.lineTo(10, 14.5); pencil.closeSubpath();
+    p.setPen(QPen(QColor(110, 70, 0), 0.8));
+    p.setBrush(QColor(240, 180, 40));
+    p.drawPath(pencil);
+  });
+}
+
+QIcon ViewGlyph() {
+  return Glyph(18, 18, [](QPainter& p) {
+    // A sheet under a magnifying glass.
+    Sheet(p, 1.5);
+    p.setPen(QPen(QColor(40, 40, 60), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12.5, 12.5), QPointF(16.5, 16.5));
+    p.setPen(QPen(QColor(30, 60, 160), 1.6));
+    p.setBrush(QColor(200, 225, 255, 200));
+    p.drawEllipse(QPointF(10, 10), 4, 4);
+  });
+}
+
+QIcon OkGlyph() {
+  return Glyph(18, 18, [](QPainter& p) {
+    QPainterPath tick;
+    tick.moveTo(2, 9.5); tick.lineTo(7, 14.5); tick.lineTo(16, 4);
+    p.setPen(QPen(QColor(0, 140, 40), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tick);
+  });
+}
+
+QIcon CancelGlyph() {
+  return Glyph(18, 18, [](QPainter& p) {
+    p.setPen(QPen(QColor(200, 30, 30), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(4, 4), QPointF(14, 14));
+    p.drawLine(QPointF(14, 4), QPointF(4, 14));
   });
 }
 

@@ -1,18 +1,27 @@
 #include "PlotFrame.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
+#include "Application.h"
+#include "Boxes.h"
 #include "Errors.h"
+#include "MDIFrame.h"
 #include "NumText.h"
+#include "QtHost.h"
 #include "ResultTables.h"
 
 namespace svx {
@@ -110,6 +119,15 @@ bool PlotDataFile::ReadRow(extended* values, int count, int skip) {
     if (ValReal(token, v) != 0) InvalidNumber();
     if (i >= skip) values[i - skip] = v;
   }
+  SkipLine();
+  return true;
+}
+
+bool PlotDataFile::ReadLine(std::string& line) {
+  if (pos_ >= text_.size()) return false;
+  const std::size_t start = pos_;
+  const std::size_t end = text_.find_first_of("\r\n", pos_);
+  line = text_.substr(start, (end == std::string::npos ? text_.size() : end) - start);
   SkipLine();
   return true;
 }
@@ -253,6 +271,23 @@ void PlotCanvas::XTick(const PlotLayout& g, int x) { Line(x, g.B - g.M + g.t, x,
 
 void PlotCanvas::YTick(const PlotLayout& g, int y) { Line(g.X0 + g.M - g.t, y, g.X0 + g.M - g.t + g.K, y); }
 
+void PlotCanvas::ExponentXTicks(const PlotLayout& g, char sep, extended labelShift, int labelTop) {
+  for (int i = 0; i <= 4; ++i) {
+    const extended px = g.X0 + g.M + i * g.W / 4.0L;
+    XTick(g, *Whole(px));
+    TextOut(*Whole(px - labelShift), labelTop, TickLabel(g.Xmin + i * g.dX / 4, sep));
+  }
+}
+
+void PlotCanvas::ExponentYTicks(const PlotLayout& g, char sep) {
+  const int labelLeft = g.L + *Whole(TextWidth(QStringLiteral("H")) / 2.0L);
+  for (int i = 0; i <= 4; ++i) {
+    const int py = *Whole(g.B - g.M - i * g.H / 4.0L);
+    YTick(g, py);
+    TextOut(labelLeft, *Whole(py - g.U / 2.0L), TickLabel(g.Ymin + i * g.dY / 4, sep));
+  }
+}
+
 void PlotCanvas::XTitle(const PlotLayout& g, const QString& title) {
   TextOut(g.Rr - TextWidth(title) - 3 * g.U, g.B - g.U - 5, title);
 }
@@ -285,5 +320,118 @@ QString PointText(int number, bool periodAfterFirst) {
   if (number == 3) suffix = "d Point";
   return QString::number(number) + QLatin1String(suffix);
 }
+
+void PlaceCaption(QLabel& label, const QString& text, int x, int y, const QWidget* next) {
+  label.setText(text);
+  QFont font = label.font();
+  font.setPixelSize(13);
+  label.setFont(font);
+  label.adjustSize();
+  if (next != nullptr) x = std::max(0, std::min(x, next->x() - 3 - label.width()));
+  label.move(x, y);
+}
+
+QMdiSubWindow* AddPlotWindow(TMainForm& main, QWidget* form, const QSize& size) {
+  const int before = main.MDIChildCount();
+  QMdiSubWindow* sub = main.AddMdiChild(form);
+  sub->resize(size);
+  // One title bar further for every child there is, from the top left again
+  // where the window would leave the area.
+  const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) + 4;
+  const QSize area = main.MdiArea->viewport()->size();
+  const int room = std::min(area.width() - size.width(), area.height() - size.height());
+  const int across = std::max(1, room / step + 1);
+  const int k = before % across;
+  sub->move(k * step, k * step);
+  return sub;
+}
+
+QString IntegerLabel(extended value) { return QString::fromStdString(FormatFixed(std::nearbyint(value), 3, 0)); }
+
+// ---------------------------------------------------------------------------
+
+TPlotForm::TPlotForm(Engine& engine, QtHost& host, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), E(engine), host_(host) {
+  setCursor(Qt::CrossCursor);
+  setMouseTracking(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, cl::White);
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  LabelBlock = new QLabel(this);
+  LabelBlock->setObjectName(QStringLiteral("LabelBlock"));
+  LabelBlock->hide();
+  ComboBoxBlock = new QComboBox(this);
+  ComboBoxBlock->setObjectName(QStringLiteral("ComboBoxBlock"));
+  ComboBoxBlock->hide();
+  connect(ComboBoxBlock, &QComboBox::activated, this,
+          [this](int index) { Guarded([&] { ComboBoxBlockChange(index); }); });
+}
+
+void TPlotForm::ComboBoxBlockChange(int index) {
+  CurBlock = index;
+  Reload();
+}
+
+void TPlotForm::StartLoad() {
+  ForgetDrawing();
+  RebuildSelector();
+}
+
+void TPlotForm::RebuildSelector() {
+  CurBlock = CheckedBlock(CurBlock, E.NumBlocks);
+  RebuildBlockSelector(*ComboBoxBlock, *LabelBlock, E.NumBlocks, CurBlock);
+}
+
+bool TPlotForm::OpenPlotFile(const std::string& name, PlotDataFile& file) {
+  if (file.Open(PlotFilePath(host_.ProgramDir(), name))) return true;
+  Inform(QStringLiteral("Cannot open file '") + QString::fromLocal8Bit(name) + QStringLiteral("'"));
+  return false;
+}
+
+void TPlotForm::CannotRead(const std::string& name) {
+  Inform(QStringLiteral("Cannot read file '") + QString::fromLocal8Bit(name) + QStringLiteral("'"));
+}
+
+void TPlotForm::Inform(const QString& text) { MessageDlg(text, MsgDlgType::Information, BoxButtons::Yes); }
+
+void TPlotForm::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+}
+
+QCheckBox* TPlotForm::AddPointsCheckBox(const QString& caption, const std::function<void()>& click) {
+  auto* box = new QCheckBox(caption, this);
+  box->setObjectName(QStringLiteral("CheckBoxPoints"));
+  box->move(2, 287);
+  box->adjustSize();
+  connect(box, &QCheckBox::clicked, this, [this, click] { Guarded(click); });
+  anchored_ = box;
+  return box;
+}
+
+void TPlotForm::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  painter.fillRect(rect(), cl::White);
+  if (const std::optional<PlotLayout> g = Draw(painter)) drawn_ = *g;
+}
+
+void TPlotForm::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  FormMouseMove(event->modifiers(), event->buttons(), at.x(), at.y());
+  QWidget::mouseMoveEvent(event);
+}
+
+void TPlotForm::resizeEvent(QResizeEvent* event) {
+  if (anchored_ != nullptr) anchored_->move(2, height() - anchored_->height() - 2);
+  update();
+  QWidget::resizeEvent(event);
+}
+
+char TPlotForm::Sep() const { return host_.DecimalSeparator(); }
 
 }  // namespace svx

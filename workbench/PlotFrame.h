@@ -10,18 +10,25 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Model.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMdiSubWindow;
 class QPainter;
 
 namespace svx {
+
+class QtHost;
+class TMainForm;
 
 // The unit of the layout: the height of the plot font before it gets its size.
 constexpr int kPlotUnit = 12;
@@ -65,6 +72,8 @@ class PlotDataFile {
   bool ReadCount(int& n);
   // The next line's first `count` numbers, after skipping `skip` numbers.
   bool ReadRow(extended* values, int count, int skip = 0);
+  // The next line as text, without its line end; false at the end of the file.
+  bool ReadLine(std::string& line);
 
  private:
   // The next number of the current line; false at its end.
@@ -152,6 +161,14 @@ class PlotCanvas {
   // left edge into the plot at y.
   void XTick(const PlotLayout& g, int x);
   void YTick(const PlotLayout& g, int y);
+  // The five x ticks at X0 + M + i W/4 labelled with Xmin + i dX/4 in the
+  // exponent form, each label's left end `labelShift` left of its tick and
+  // its top at `labelTop`.
+  void ExponentXTicks(const PlotLayout& g, char sep, extended labelShift, int labelTop);
+  // The five y ticks at B - M - i H/4 labelled with Ymin + i dY/4 in the
+  // exponent form, the labels' left ends at L + TextWidth("H")/2, U/2 above
+  // their ticks.
+  void ExponentYTicks(const PlotLayout& g, char sep);
   // The x-axis title, ending 3U left of the client's right edge; the y-axis
   // title near the top left corner, d pixels left of L + U; the window title,
   // centred at the top.
@@ -191,5 +208,82 @@ int PointUnder(const PlotLayout& g, const std::vector<extended>& x, const std::v
 // "1st Point", "2nd Point", "3d Point", "4th Point", ... ("11th", "21th");
 // `periodAfterFirst` gives "1st Point." as the regression window writes it.
 QString PointText(int number, bool periodAfterFirst = false);
+
+
+// What the forms of the plot windows share: white background, cross cursor,
+// the data-set selector, the data set shown and the geometry of the last
+// drawing. A window loads in its drawing routine (Reload) and then repaints;
+// paintEvent draws only what the load prepared.
+class TPlotForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  TPlotForm(Engine& E, QtHost& host, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+  QLabel* LabelBlock;
+  QComboBox* ComboBoxBlock;
+  int CurBlock = 0;  // the data set shown, from 0
+
+  // The geometry of the last drawing that completed; empty when nothing was
+  // drawn since the last load, so that the readout says nothing.
+  const PlotLayout& Drawn() const { return drawn_; }
+
+  // The window's drawing routine: load (read, check, box) and repaint.
+  virtual void Reload() = 0;
+  // The data-set selector's choice: that data set, loaded.
+  virtual void ComboBoxBlockChange(int index);
+  // The readout (OnMouseMove): the mouse at (x, y) in client pixels.
+  virtual void FormMouseMove(Qt::KeyboardModifiers shift, Qt::MouseButtons buttons, int x, int y) = 0;
+
+ protected:
+  // The start of every load: nothing drawn, the data set checked against the
+  // last system's and the selector rebuilt.
+  void StartLoad();
+  void RebuildSelector();
+  void ForgetDrawing() { drawn_ = PlotLayout{}; }
+  // Opens the window's file in the program's folder; the "Cannot open file"
+  // box and false when it cannot.
+  bool OpenPlotFile(const std::string& name, PlotDataFile& file);
+  // The box of a file that ends early or holds a count beyond the limit.
+  void CannotRead(const std::string& name);
+  // An information box with the single button Yes.
+  void Inform(const QString& text);
+  // Runs a handler of ours; its exception ends in the default error box here.
+  void Guarded(const std::function<void()>& handler);
+  // The check box `CheckBoxPoints` of a window, at the bottom left corner;
+  // `click` is its handler.
+  QCheckBox* AddPointsCheckBox(const QString& caption, const std::function<void()>& click);
+
+  // Draws the last load at the widget's size. The layout of a drawing that
+  // completed is returned, to be kept for the readout.
+  virtual std::optional<PlotLayout> Draw(QPainter& painter) = 0;
+
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+  char Sep() const;
+
+  Engine& E;
+  QtHost& host_;
+
+ private:
+  PlotLayout drawn_;
+  QCheckBox* anchored_ = nullptr;  // kept at the bottom left corner
+};
+
+// A caption of the windows' 13-pixel font with its left end at (x, y), moved
+// left as far as needed to end before `next`, the control it labels (fonts
+// here are wider than those the window was laid out with).
+void PlaceCaption(QLabel& label, const QString& text, int x, int y, const QWidget* next = nullptr);
+
+// Shows a plot window's form in a new child window of the main window, of
+// the outer size given, cascaded below and right of the children already
+// there (as the class library places a new child), within the MDI area.
+QMdiSubWindow* AddPlotWindow(TMainForm& main, QWidget* form, const QSize& size);
+
+// A whole-number tick label: Format("%3d") of the value rounded to nearest
+// (halves to even), for any magnitude.
+QString IntegerLabel(extended value);
 
 }  // namespace svx

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,16 @@ TEST(BlockFileName, NamedFromTheSelectedReport) {
   for (const Case& c : cases) {
     EXPECT_EQ(BlockFileName(c.selected, c.middle, c.b, c.ext), c.name) << c.selected << " " << c.b << c.ext;
   }
+}
+
+TEST(BcpFile, StepsAndRowsByPointCount) {
+  const int cases[][3] = {{2, 250, 251}, {3, 166, 333}, {7, 71, 427}, {12, 41, 452}, {500, 1, 500},
+                          {501, 1, 501}, {3300, 1, 3300}, {1, 500, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(BcpSteps(c[0]), c[1]) << c[0] << " points";
+    EXPECT_EQ(BcpRowCount(c[0]), c[2]) << c[0] << " points";
+  }
+  EXPECT_EQ(BcpRowCount(0), 0);
 }
 
 // A BCP interval from the total of one point to that of the next in K steps.
@@ -295,16 +306,30 @@ TEST_F(ResultTablesTest, BlocksOfOneOrNoPointAndOfKindSix) {
   EXPECT_EQ(out.find("Standard deviation of the fit"), std::string::npos);
 }
 
-TEST_F(ResultTablesTest, MoreThan500PointsGiveTheFirstRowOnly) {
+// Beyond 500 points the step count would be 0 and leave only the first row:
+// one step a point keeps every point's percentages.
+TEST_F(ResultTablesTest, MoreThan500PointsWriteEveryPoint) {
   E.NumBlocks = 1;
   E.BlockPoints[1] = 501;
   for (int p = 1; p <= 501; ++p) {
     E.TotalConc(p, 1) = 2e-3L;
-    E.TotalConc(p, 2) = 2e-3L;
+    E.TotalConc(p, 2) = p == 501 ? 6e-3L : 2e-3L;
   }
   WriteResultTables(E);
   CloseRunFiles();
-  EXPECT_EQ(Read("CURRENTBC1.BCP"), Lines{"    1.0  50.00    0.00   50.00    0.00   50.00   50.00 "});
+  const Lines bcp = Read("CURRENTBC1.BCP");
+  ASSERT_EQ(bcp.size(), 501u);
+  EXPECT_EQ(bcp[0], "    1.0  50.00    0.00   50.00    0.00   50.00   50.00 ");
+  EXPECT_EQ(bcp[499], "  500.0  50.00    0.00   50.00    0.00   50.00   50.00 ");
+  // The last point, totals 2e-3 and 6e-3: ML is the root of
+  // 1000 x^2 - 9 x + 0.012 = 0, (9 - sqrt(33)) / 2000.
+  const long double ml = (9 - std::sqrt(33.0L)) / 2000;
+  const std::string m = FixedText(100 * (2e-3L - ml) / 2e-3L, 7, 2) + "    0.00 " +
+                        FixedText(100 * ml / 2e-3L, 7, 2) + " ";
+  const std::string l = "   0.00 " + FixedText(100 * (6e-3L - ml) / 6e-3L, 7, 2) + " " +
+                        FixedText(100 * ml / 6e-3L, 7, 2) + " ";
+  EXPECT_EQ(bcp[500], "  501.0" + m + l);
+  EXPECT_EQ(bcp[500], "  501.0  18.61    0.00   81.39    0.00   72.87   27.13 ");
   // One block: no separator.
   EXPECT_EQ(Read("RUN.OUT")[1], "TABLE 1: Experimental  Data: Yexp(i); Calculated  Values: Ycalc(i);");
 }

@@ -255,6 +255,27 @@ TEST_F(RunDriverTest, ResetsTheRunStateAtTheStart) {
   EXPECT_EQ(E.CurOutFileName, "CURRENT.OU~");
 }
 
+// A session runs many inputs on one engine: a batch report after a titration
+// run must read as the same input run first.
+TEST_F(RunDriverTest, AReportDoesNotDependOnTheRunsBeforeIt) {
+  FixClock(10, 0, 0, 0);
+  WriteFile(file("H2A.DAT"), test::ReadFile(std::string(SVX_EXAMPLES_DIR) + "/H2A.DAT"));
+  WriteFile(file("TEST.DAT"), test::ReadFile(std::string(SVX_EXAMPLES_DIR) + "/TEST.DAT"));
+  E.SingleStep = 1;
+  WriteRunControl("TEST.DAT", "FIRST.OUT");
+  RunSimplex(E);
+  WriteRunControl("H2A.DAT", "TITR.OUT");
+  RunSimplex(E);
+  ASSERT_GT(E.InitVolume, 0);
+  WriteRunControl("TEST.DAT", "AGAIN.OUT");
+  RunSimplex(E);
+  ASSERT_EQ(E.ErrCode, 0);
+  ASSERT_EQ(E.StageIncomplete, 0);
+  const std::string first = ReadFile(file("FIRST.OUT"));
+  ASSERT_NE(first.find("Total volume,ml"), std::string::npos);
+  EXPECT_EQ(ReadFile(file("AGAIN.OUT")), first);
+}
+
 TEST_F(RunDriverTest, EmptySystemCountShowsErrorOneAndEndsWithTheTimeLines) {
   WriteFile(file("A.DAT"), "\r\n");
   WriteRunControl("A.DAT");

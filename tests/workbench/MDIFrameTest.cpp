@@ -686,6 +686,30 @@ TEST_F(MainFormTest, ThePlotFilesPresentDecideWhichWindowsOpen) {
             QList<PlotWindow>({PlotWindow::Residual, PlotWindow::TitrationCurve}));
 }
 
+TEST_F(MainFormTest, OpeningAReportOpensItsPlotWindowsInOrder) {
+  TMainForm& f = Form();
+  E.NumBlocks = 1;
+  E.BlockPoints[1] = 2;
+  E.NumReactants = 1;
+  E.NumSpecies = 1;
+  E.Stoich(1, 1) = 1;
+  // The last run's files in the program's folder; the report and its run files elsewhere.
+  WriteFile(file("CURRENT1.GAR"), "2\r\n1 -1\r\n2 1\r\n");
+  WriteFile(file("CURRENT1.ECP"), "2\r\n1 1\r\n2 2\r\n1 1\r\n2 2\r\n");
+  std::string bcp;
+  for (int r = 1; r <= 251; ++r) bcp += std::to_string(r) + ".0 100.00\r\n";
+  WriteFile(file("CURRENTBC1.BCP"), bcp);
+  TempDir reports;
+  for (const char* name : {"RUN.OUT", "RUN.PFP", "RUN.RAC", "RUN.TTC"}) WriteFile(reports.file(name), "1\r\n");
+  boxes_.AnswerOpen(QString::fromStdString(reports.file("RUN.OUT")), 2);
+  Trigger(&f, QStringLiteral("FileOpenItem"));
+  EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box from the windows";
+  QStringList order;
+  for (QWidget* w : f.MDIChildren()) order.prepend(w->objectName());
+  EXPECT_EQ(order, QStringList({"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"}));
+  EXPECT_EQ(fs::current_path(), dir_.path()) << "the working folder stays the program's";
+}
+
 TEST(ReportFileNames, ExtensionTestAndPlotFileNames) {
   struct Case {
     const char* name;

@@ -259,6 +259,31 @@ TEST(PlotCanvas, FrameTicksAndCirclesWhereTheLayoutPutsThem) {
   EXPECT_EQ(image.pixel(193, 100), white);
 }
 
+TEST(TickLabels, ExponentAndWholeNumberForms) {
+  EXPECT_EQ(TickLabel(0.0015L, '.'), QStringLiteral("1.50E-03"));
+  EXPECT_EQ(TickLabel(-0.0015L, ','), QStringLiteral("-1,50E-03"));
+  // Format("%3d") of the value rounded to nearest, halves to even, at any size.
+  const struct {
+    extended v;
+    const char* text;
+  } cases[] = {{1, "  1"}, {2.5L, "  2"}, {3.5L, "  4"}, {-0.4L, "  0"}, {-7.6L, " -8"},
+               {1234, "1234"}, {1e20L, "100000000000000000000"}};
+  for (const auto& c : cases) EXPECT_EQ(IntegerLabel(c.v), QString::fromLatin1(c.text)) << static_cast<double>(c.v);
+}
+
+TEST(PlaceCaption, ACaptionEndsBeforeTheControlItLabels) {
+  QWidget form;
+  QComboBox box(&form);
+  box.setGeometry(300, 1, 42, 20);
+  QLabel label(&form), wide(&form);
+  PlaceCaption(label, QStringLiteral("Set:"), 260, 4, &box);
+  EXPECT_EQ(label.pos(), QPoint(260, 4));
+  EXPECT_EQ(label.font().pixelSize(), 13);
+  PlaceCaption(wide, QStringLiteral("A caption much wider than the room"), 200, 4, &box);
+  ASSERT_GT(wide.width(), 100);
+  EXPECT_EQ(wide.geometry().right(), 300 - 3 - 1);
+}
+
 TEST(SortByX, SortsXAndMovesYAlong) {
   extended x[] = {3, 1, 2}, y[] = {30, 10, 20};
   SortByX(x, y, 0, 2);

@@ -7,7 +7,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QPushButton>
 
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -66,6 +68,7 @@ BoxAnswer RecordingBoxes::Ask(const BoxRequest& request) {
     return {};
   }
   if (p.Act) p.Act(request);
+  if (p.Finish) p.Finish(request, p.Reply);
   return p.Reply;
 }
 
@@ -102,6 +105,25 @@ void RecordingBoxes::AnswerWindow(int modalResult, std::function<void(QDialog&)>
   answers_.push_back({BoxKind::Window, a, [look](const BoxRequest& request) {
                         if (look && request.Window != nullptr) look(*request.Window);
                       }});
+}
+
+void RecordingBoxes::AnswerWindowClosedBy(std::function<void(QDialog&)> act) {
+  auto closed = std::make_shared<bool>(false);
+  Prepared p{BoxKind::Window, BoxAnswer{}, [act, closed](const BoxRequest& request) {
+               if (request.Window == nullptr) return;
+               QDialog& window = *request.Window;
+               const QMetaObject::Connection c =
+                   QObject::connect(&window, &QDialog::finished, [closed] { *closed = true; });
+               if (act) act(window);
+               QObject::disconnect(c);
+             }};
+  p.Finish = [closed](const BoxRequest& request, BoxAnswer& reply) {
+    if (request.Window == nullptr) return;
+    if (!*closed) ADD_FAILURE() << "the window was left open: " << request.Window->objectName().toStdString();
+    reply.ModalResult = request.Window->result();
+    reply.Result = reply.ModalResult == QDialog::Accepted ? BoxResult::Ok : BoxResult::Cancel;
+  };
+  answers_.push_back(std::move(p));
 }
 
 void RecordingBoxes::AnswerPrint(std::function<void(QPrinter&)> setUp) {
@@ -165,6 +187,50 @@ TMainForm& FrameTest::Form() {
 }
 
 QString FrameTest::Path(const QString& name) const { return QString::fromStdString(dir_.file(name.toStdString())); }
+
+RunWindowsTest::~RunWindowsTest() {
+  FormLinRegXY = nullptr;
+  formLinRegXY_.reset();
+  FitForm = nullptr;
+  fitForm_.reset();
+  StartCalcDlg = nullptr;
+  startCalcDlg_.reset();
+}
+
+TMainForm& RunWindowsTest::Form() {
+  TMainForm& form = FrameTest::Form();
+  if (!startCalcDlg_) {
+    startCalcDlg_ = std::make_unique<TStartCalcDlg>(form);
+    StartCalcDlg = startCalcDlg_.get();
+    fitForm_ = std::make_unique<TFitForm>(form, host_);
+    FitForm = fitForm_.get();
+    formLinRegXY_ = std::make_unique<TFormLinRegXY>(E, host_);
+    FormLinRegXY = formLinRegXY_.get();
+  }
+  return form;
+}
+
+TStartCalcDlg& RunWindowsTest::Dlg() {
+  Form();
+  return *startCalcDlg_;
+}
+
+TFitForm& RunWindowsTest::Fit() {
+  Form();
+  return *fitForm_;
+}
+
+void RunWindowsTest::AnswerStartDialog(std::function<void(TStartCalcDlg&)> act) {
+  boxes_.AnswerWindowClosedBy([act](QDialog& window) {
+    auto* dlg = dynamic_cast<TStartCalcDlg*>(&window);
+    ASSERT_NE(dlg, nullptr) << "not the start dialog: " << window.objectName().toStdString();
+    act(*dlg);
+  });
+}
+
+void RunWindowsTest::AnswerStartDialogOk() {
+  AnswerStartDialog([](TStartCalcDlg& dlg) { dlg.BitBtnOk->click(); });
+}
 
 QAction* FindAction(const QObject* root, const QString& name) {
   auto* action = root->findChild<QAction*>(name);

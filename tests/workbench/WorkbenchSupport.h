@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "Boxes.h"
+#include "Calculat.h"
+#include "FitProc.h"
+#include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "Model.h"
 #include "QtHost.h"
@@ -63,6 +66,9 @@ class RecordingBoxes : public Boxes {
   void AnswerCancel(BoxKind kind);
   // A window of ours: `look` sees it while it is "shown", then it ends with `modalResult`.
   void AnswerWindow(int modalResult, std::function<void(QDialog&)> look = {});
+  // A window of ours that `act` closes as its own buttons do: the answer is
+  // the result it closed with. A window that `act` leaves open fails the test.
+  void AnswerWindowClosedBy(std::function<void(QDialog&)> act);
   // The print dialog, confirmed after `setUp` has made its choices on the printer.
   void AnswerPrint(std::function<void(QPrinter&)> setUp);
   void AnswerFont(const QFont& font);
@@ -77,6 +83,8 @@ class RecordingBoxes : public Boxes {
     BoxKind Kind;
     BoxAnswer Reply;
     std::function<void(const BoxRequest&)> Act;
+    // Completes the reply from what Act did.
+    std::function<void(const BoxRequest&, BoxAnswer&)> Finish = {};
   };
   void AnswerFile(BoxKind kind, const QString& path, int filterIndex, std::function<void()> during);
   std::deque<Prepared> answers_;
@@ -121,6 +129,27 @@ class FrameTest : public ::testing::Test {
 
  private:
   std::filesystem::path oldCwd_;
+};
+
+// A main window with the start dialog, the progress window and the
+// regression window, made at the first call of Form(), as the program makes them.
+class RunWindowsTest : public FrameTest {
+ protected:
+  ~RunWindowsTest() override;
+
+  TMainForm& Form();
+  TStartCalcDlg& Dlg();
+  TFitForm& Fit();
+
+  // The next start dialog: `act` chooses and closes it.
+  void AnswerStartDialog(std::function<void(TStartCalcDlg&)> act);
+  // The next start dialog, closed with OK as it stands.
+  void AnswerStartDialogOk();
+
+ private:
+  std::unique_ptr<TStartCalcDlg> startCalcDlg_;
+  std::unique_ptr<TFitForm> fitForm_;
+  std::unique_ptr<TFormLinRegXY> formLinRegXY_;
 };
 
 // The named action or menu below `root`; a missing one fails the test.

@@ -1,0 +1,93 @@
+// The regression window `TFormLinRegXY`: for one data set of the last run,
+// every Yexp against its Ycalc with the least-squares line Yexp = a + b Ycalc,
+// its 95 % band, the lines Yexp = Ycalc +- 3s and two lines of statistics. A
+// top-level window created at start, hidden, loaded again after every run;
+// its own status bar shows the readout, and a click marks a point.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Model.h"
+#include "PlotFrame.h"
+
+class QStatusBar;
+
+namespace svx {
+
+// The least-squares line through rows (X, Y) and its statistics (N > 2).
+struct LinRegResult {
+  extended b = 0, a = 0;  // slope and intercept
+  extended r = 0, F = 0, s = 0, SEa = 0, SEb = 0;
+  extended MeanX = 0, Sxx = 0;  // for the confidence band
+  extended RMSE = 0;            // s * sqrt((N - 2) / N)
+  // Yexp against Ycalc directly, without the line.
+  extended MAE = 0, R2abs = 0, RMSEabs = 0;
+  std::vector<extended> Fitted;  // a + b X of every row
+};
+LinRegResult LinReg(const std::vector<extended>& X, const std::vector<extended>& Y);
+
+// Replaces the first "," and then the first "." of `text` by `sep`.
+void SetDecimSepar(std::string& text, char sep);
+
+// A row of a REG file: Ycalc in characters 1 to 14, Yexp in 16 to 29, the
+// point number in 31 to 35, each trimmed and converted ("," or "." as the
+// decimal mark); false when any of them does not convert.
+struct RegRow {
+  extended Ycalc = 0, Yexp = 0;
+  integer Point = 0;
+};
+bool ReadRegRow(const std::string& line, RegRow& row);
+
+class TFormLinRegXY : public TPlotForm {
+  Q_OBJECT
+
+ public:
+  TFormLinRegXY(Engine& E, QtHost& host, QWidget* parent = nullptr);
+
+  QStatusBar* StatusBarXY;
+  int SelectedPoint = 0;  // the row marked (file order, from 1), 0 for none
+
+  // Loads the REG file of the data set and computes the regression.
+  void dataOpenFile();
+  // The drawing routine: repaints from the last load.
+  void PlotXY();
+  void Reload() override;
+  void FormMouseMove(Qt::KeyboardModifiers shift, Qt::MouseButtons buttons, int x, int y) override;
+  void FormMouseDown(Qt::KeyboardModifiers shift, Qt::MouseButtons buttons, int x, int y);
+
+  QString PanelText(int index) const;
+  // The last load's rows and statistics (empty when it took fewer than three rows).
+  int N() const { return static_cast<int>(X.size()); }
+  const LinRegResult& Statistics() const { return stats_; }
+  QString StatisticsLine1() const;
+  QString StatisticsLine2() const;
+
+  static constexpr int R = 5;  // the circle radius, U/2.5 rounded
+
+ protected:
+  std::optional<PlotLayout> Draw(QPainter& painter) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Clear();
+  void SetPanel(int index, const QString& text);
+  void WriteReadout(const PlotLayout& g, int mx, int my);
+
+  QLabel* panels_[3];
+  // The last load that went past the missing-file test.
+  bool loaded_ = false;  // the ranges are not empty: something to draw
+  std::vector<extended> X, Y;        // Ycalc and Yexp in file order
+  std::vector<integer> Point;        // the file's point numbers
+  std::vector<extended> LineX, LineY;  // the fitted line, by ascending Ycalc
+  LinRegResult stats_;
+  std::string header_;
+  extended Xmin = 0, Xmax = 0, Ymin = 0, Ymax = 0;
+};
+
+// The regression window of the program, created at start (nullptr before).
+extern TFormLinRegXY* FormLinRegXY;
+
+}  // namespace svx
