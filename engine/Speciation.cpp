@@ -1,6 +1,7 @@
 #include "Speciation.h"
 
 #include <cmath>
+#include <limits>
 
 #include "Errors.h"
 #include "MassBalanceSimplex.h"
@@ -139,6 +140,13 @@ struct NewtonResult {
   int Pass;  // the pass that ended the iteration
 };
 
+bool AllFinite(const Table1<extended, MaxReactants>& x, int n) {
+  for (int j = 1; j <= n; ++j) {
+    if (!(std::fabs(x[j]) <= std::numeric_limits<extended>::max())) return false;
+  }
+  return true;
+}
+
 // Newton passes from L over the reactants of the set. Per pass:
 // C_s = exp(a_s), a_s = ln10 lgBETA_s + sum_j nu_sj L_j; the residuals
 // r_j = T_j - sum_s nu_sj C_s; M = sum_s nu_s nu_s^T C_s; M d = r.
@@ -148,24 +156,35 @@ struct NewtonResult {
 // step can stay a few rounding units above Tol |L_j| for good.
 // A floating-point fault or a step that is not finite ends the passes without
 // leaving here, except at a point that cannot be solved, where it leaves as
-// before.
+// before. The sums run over the non-zero terms of the model; an exponent is
+// taken whole when an L or a constant part is not finite (0 times it is not 0).
 NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet& set) {
   const int n = tw.n, m = tw.m;
   const int np = set.Count;
   const extended Tol = static_cast<extended>(np) * 1e-18L;
+  const SpeciationTerms& terms = TermsOf(E, tw, set);
+  extended lnBeta[MaxSpecies + 1];
+  const bool finiteLnBeta = ExponentConstants(E, m, lnBeta);
   extended scaled[MaxSpecies + 1];  // C_s max(1, |a_s|)
   extended residual[MaxReactants + 1];
   extended roundingFloor[MaxReactants + 1];
   bool allPassed = false;
   for (int pass = 1; pass <= MaxNewtonPasses; ++pass) {
+    const bool finite = finiteLnBeta && AllFinite(tw.L, n);
     for (int s = 1; s <= m; ++s) {
-      if (set.Reduced && set.SpeciesOut[s]) {
+      if (terms.Out(s)) {
         tw.C[s] = 0;
         scaled[s] = 0;
         continue;
       }
-      extended a = E.Ln10 * E.LgBeta[s];
-      for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
+      extended a;
+      if (finite) {
+        a = lnBeta[s];
+        for (const SpeciationTerms::Term& t : terms.Exponent(s)) a += t.Nu * tw.L[t.Index];
+      } else {
+        a = E.Ln10 * E.LgBeta[s];
+        for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
+      }
       const extended c = std::exp(a);
       tw.C[s] = c;
       const extended magnitude = std::fabs(a);
@@ -180,29 +199,20 @@ NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet
     for (int k = 1; k <= np; ++k) {
       const int j = set.Reactant[k];
       extended sum = 0, bound = 0;
-      for (int s = 1; s <= m; ++s) {
-        const int nu = E.Stoich(s, j);
-        if (nu == 0) continue;
-        sum += static_cast<extended>(nu) * tw.C[s];
-        bound += static_cast<extended>(nu < 0 ? -nu : nu) * scaled[s];
+      for (const SpeciationTerms::Term& t : terms.Balance(k)) {
+        sum += t.Nu * tw.C[t.Index];
+        bound += std::fabs(t.Nu) * scaled[t.Index];
       }
       residual[k] = tw.T[j] - sum;
       roundingFloor[k] = RoundingFloorFactor * bound;
       E.SolveVector[k] = residual[k];
     }
 
-    int idx = 0;
-    for (int i = 1; i <= np; ++i) {
-      const int ri = set.Reactant[i];
-      for (int k = 1; k <= i; ++k) {
-        const int rk = set.Reactant[k];
-        extended sum = 0;
-        for (int s = 1; s <= m; ++s) {
-          const int nik = E.Stoich(s, ri) * E.Stoich(s, rk);
-          if (nik != 0) sum += static_cast<extended>(nik) * tw.C[s];
-        }
-        E.PackedMatrix[++idx] = sum;
-      }
+    const int entries = np * (np + 1) / 2;
+    for (int idx = 1; idx <= entries; ++idx) {
+      extended sum = 0;
+      for (const SpeciationTerms::Term& t : terms.Matrix(idx)) sum += t.Nu * tw.C[t.Index];
+      E.PackedMatrix[idx] = sum;
     }
 
     CholeskySolve(E, static_cast<byte>(np));
