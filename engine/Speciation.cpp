@@ -18,6 +18,26 @@ void CholeskySolve(Engine& E, byte n) {
     b[1] = b[1] / A[1];
     return;
   }
+  if (n == 2) {
+    // The general steps below for two reactants, written out: the common case.
+    if (!std::isgreater(A[1], 0.0L)) {
+      E.SolveError = 1;
+      return;
+    }
+    A[1] = 1.0L / std::sqrt(A[1]);
+    A[2] = A[2] * A[1];
+    const extended s = A[3] - A[2] * A[2];
+    if (!std::isgreater(s, 0.0L)) {
+      E.SolveError = 1;
+      return;
+    }
+    A[3] = 1.0L / std::sqrt(s);
+    b[1] = b[1] * A[1];
+    b[2] = (b[2] - A[2] * b[1]) * A[3];
+    b[2] = b[2] * A[3];
+    b[1] = (b[1] - A[2] * b[2]) * A[1];
+    return;
+  }
   // Row i starts after i(i-1)/2 elements; the diagonal keeps 1/L(i,i) so
   // that both substitutions only multiply.
   for (int i = 1; i <= n; ++i) {
