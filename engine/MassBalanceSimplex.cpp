@@ -242,9 +242,12 @@ extended Deviation(const Engine& E, const SpeciationTwin& tw, const ReactantSet&
       a = E.Ln10 * E.LgBeta[s];
       for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
     }
-    const extended c = std::exp(a);
-    tw.C[s] = c;
-    if (!(c <= std::numeric_limits<extended>::max())) finiteC = false;
+    tw.C[s] = std::exp(a);
+  }
+  // Tested apart from the calls, which leave no register to keep the limit in.
+  constexpr extended Largest = std::numeric_limits<extended>::max();
+  for (int s = 1; s <= m; ++s) {
+    if (!(tw.C[s] <= Largest)) finiteC = false;
   }
   extended d = 0;
   for (int k = 1; k <= set.Count; ++k) {
