@@ -141,7 +141,7 @@ void SpeciationTerms::Build(const Engine& E, const SpeciationTwin& tw, const Rea
     l.First.assign(static_cast<std::size_t>(count) + 2, 0);
   };
   auto add = [](Lists& l, int nu, int index) {
-    if (nu != 0) l.Terms.push_back({static_cast<double>(nu), index});
+    if (nu != 0) l.Terms.push_back({static_cast<double>(nu), static_cast<double>(nu < 0 ? -nu : nu), index});
   };
   auto close = [](Lists& l, int x) { l.First[x] = static_cast<int>(l.Terms.size()); };
 

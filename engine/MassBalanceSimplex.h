@@ -71,8 +71,9 @@ void FloorAbsentReactants(const SpeciationTwin& tw, const ReactantSet& set);
 class SpeciationTerms {
  public:
   struct Term {
-    double Nu;  // a coefficient or the product of two: a small integer, exact
-    int Index;  // the reactant of an exponent term, the species of the others
+    double Nu;     // a coefficient or the product of two: a small integer, exact
+    double AbsNu;  // |Nu|, ready for the rounding bounds of the mass balances
+    int Index;     // the reactant of an exponent term, the species of the others
   };
   class List {
    public:

@@ -221,7 +221,7 @@ NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet
       extended sum = 0, bound = 0;
       for (const SpeciationTerms::Term& t : terms.Balance(k)) {
         sum += t.Nu * tw.C[t.Index];
-        bound += std::fabs(t.Nu) * scaled[t.Index];
+        bound += t.AbsNu * scaled[t.Index];
       }
       residual[k] = tw.T[j] - sum;
       roundingFloor[k] = RoundingFloorFactor * bound;
