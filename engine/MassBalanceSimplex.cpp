@@ -311,6 +311,21 @@ void EvaluateRow(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, co
   CheckFloatFaults();
 }
 
+// Row h := row `from`, then row h is evaluated. Its value is that of `from`
+// bit for bit, and the L and C it would leave are those of the centroid's
+// evaluation that ends every pass; so the value is taken over. Only while a
+// fault flag stands (raised by a comparison since the last check point) is the
+// row evaluated, so that the fault leaves from the same place as before.
+void TakeRow(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, const DeviationTerms& dt,
+             MassBalanceWork& w, int h, int from) {
+  CopyRow(w, h, from, set);
+  if (FloatFaultRaised()) {
+    EvaluateRow(E, tw, set, dt, w, h);
+  } else {
+    w.MassBalanceValues[h] = w.MassBalanceValues[from];
+  }
+}
+
 }  // namespace
 
 void MassBalanceDeviation(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, MassBalanceWork& w,
@@ -405,8 +420,7 @@ void SimplexMassBalance(Engine& E, const SpeciationTwin& tw, word cap, MassBalan
         V(e, j) = (1 - Expansion) * V(c, j) + Expansion * V(r, j);
       }
       EvaluateRow(E, tw, set, dt, w, e);
-      CopyRow(w, h, Y[e] < Yl ? e : r, set);
-      EvaluateRow(E, tw, set, dt, w, h);
+      TakeRow(E, tw, set, dt, w, h, Y[e] < Yl ? e : r);
     } else {
       int s = h == 1 ? 2 : 1;
       for (int i = s + 1; i <= n + 1; ++i) {
@@ -414,8 +428,7 @@ void SimplexMassBalance(Engine& E, const SpeciationTwin& tw, word cap, MassBalan
       }
       const extended Ys = Y[s];
       if (Yr <= Ys) {
-        CopyRow(w, h, r, set);
-        EvaluateRow(E, tw, set, dt, w, h);
+        TakeRow(E, tw, set, dt, w, h, r);
       } else {
         // A reflection better than the worst vertex replaces it before the
         // contraction, which is still measured against the old worst value.
@@ -426,8 +439,7 @@ void SimplexMassBalance(Engine& E, const SpeciationTwin& tw, word cap, MassBalan
         }
         EvaluateRow(E, tw, set, dt, w, e);
         if (Y[e] < Yh) {
-          CopyRow(w, h, e, set);
-          EvaluateRow(E, tw, set, dt, w, h);
+          TakeRow(E, tw, set, dt, w, h, e);
         } else {
           for (int i = 1; i <= n + 1; ++i) {
             for (int k = 1; k <= n; ++k) {
