@@ -178,7 +178,9 @@ bool AllFinite(const Table1<extended, MaxReactants>& x, int n) {
 // leaving here, except at a point that cannot be solved, where it leaves as
 // before. The sums run over the non-zero terms of the model; an exponent is
 // taken whole when an L or a constant part is not finite (0 times it is not 0).
-NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet& set) {
+// After the short search C already holds exp(a_s) of L (its last evaluation is
+// of L, with these terms, and raised no fault): the first pass takes it over.
+NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, bool searched) {
   const int n = tw.n, m = tw.m;
   const int np = set.Count;
   const extended Tol = static_cast<extended>(np) * 1e-18L;
@@ -205,7 +207,7 @@ NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet
         a = E.Ln10 * E.LgBeta[s];
         for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
       }
-      const extended c = std::exp(a);
+      const extended c = pass == 1 && searched ? tw.C[s] : std::exp(a);
       tw.C[s] = c;
       const extended magnitude = std::fabs(a);
       scaled[s] = magnitude > 1 ? c * magnitude : c;
@@ -282,14 +284,14 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
     if (E.Step < StepReuseLimit) E.ReuseFreeConc = -1;
   }
 
-  NewtonResult result = NewtonPasses(E, tw, set);
+  NewtonResult result = NewtonPasses(E, tw, set, fromSearch);
   if (result.End == NewtonEnd::Converged) return;
   // A start from the previous solution or the analytic start can lie where
   // Newton's step diverges: the point is solved once more from the search.
   if (!fromSearch && !set.Unsolvable) {
     ClearFloatFaults();
     ShortSearch(E, tw);
-    result = NewtonPasses(E, tw, set);
+    result = NewtonPasses(E, tw, set, true);
     if (result.End == NewtonEnd::Converged) return;
   }
   if (!set.Unsolvable) ClearFloatFaults();  // of the failed passes
