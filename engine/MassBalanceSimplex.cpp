@@ -273,8 +273,8 @@ void CopyRow(MassBalanceWork& w, int to, int from, const ReactantSet& set) {
 
 // The first evaluation is the only guarded one: its faults are shown and the
 // run's files closed; the search then goes on, so a fault that x0 provokes
-// recurs unguarded when vertex 1 is evaluated again.
-void GuardedFirstEvaluation(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, const DeviationTerms& dt,
+// recurs unguarded when vertex 1 is evaluated again. True when it raised no fault.
+bool GuardedFirstEvaluation(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, const DeviationTerms& dt,
                             MassBalanceWork& w) {
   static const char* const TryAgain =
       "Try another initial lgBETA values or fitting algorithm please.";
@@ -282,7 +282,7 @@ void GuardedFirstEvaluation(Engine& E, const SpeciationTwin& tw, const ReactantS
   try {
     w.MassBalanceValues[1] = Deviation(E, tw, set, dt);
     CheckFloatFaults();
-    return;
+    return true;
   } catch (const EInvalidOp&) {
     MessageDlg(E, tw.InvalidOpText, MsgKind::Information);
     MessageDlg(E, TryAgain, MsgKind::Information);
@@ -299,6 +299,7 @@ void GuardedFirstEvaluation(Engine& E, const SpeciationTwin& tw, const ReactantS
     MessageDlg(E, "External exception at the fitting", MsgKind::Information);
   }
   CloseAllFiles(E);
+  return false;
 }
 
 void EvaluateRow(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, const DeviationTerms& dt,
@@ -378,14 +379,18 @@ void SimplexMassBalance(Engine& E, const SpeciationTwin& tw, word cap, MassBalan
   w.Cap = cap;
   w.Pass = 1;
   const DeviationTerms dt(E, tw, set);
-  GuardedFirstEvaluation(E, tw, set, dt, w);
+  const bool x0Evaluated = GuardedFirstEvaluation(E, tw, set, dt, w);
   const int n = set.Count;
   if (n == 0) return;  // nothing to search: C is the constants' alone
 
   // Columns are reactant numbers; only those of the set are searched.
   auto column = [&set](int k) { return static_cast<int>(set.Reactant[k]); };
   BuildMassBalanceSimplex(E, tw, set, w);
-  for (int i = 1; i <= n + 1; ++i) EvaluateRow(E, tw, set, dt, w, i);
+  // Vertex 1 is x0, whose value stands. It is evaluated again only after a
+  // fault of x0 or one that the simplex's arithmetic raised, which then leaves
+  // from here as before.
+  const int first = x0Evaluated && !FloatFaultRaised() ? 2 : 1;
+  for (int i = first; i <= n + 1; ++i) EvaluateRow(E, tw, set, dt, w, i);
 
   const int c = n + 2, r = n + 3, e = n + 4;
   const extended invN = 1.0L / static_cast<extended>(n);
