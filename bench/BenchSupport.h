@@ -160,6 +160,22 @@ inline int TotalPoints(const Engine& E) {
   return n;
 }
 
+// A DAT text appended piece by piece (GCC 12 at -O3 takes "text" +
+// std::string for an overlapping copy): add(piece), add.num(x, decimals)
+// for " x" with that many decimals.
+class DatText {
+ public:
+  void operator()(const std::string& piece) { text_ += piece; }
+  void num(extended x, int decimals) {
+    text_ += ' ';
+    text_ += FixedText(x, 0, decimals);
+  }
+  const std::string& str() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 // Metal M, ligand L and H+: ML, ML2, HL, H2L, MOH, OH and MHL. Two pH
 // titrations of 100 points with 0.1 M base (M:L 1:2.5 with 1 mM excess acid,
 // and 1:1.25), each past its last equivalence point. The pH values are the
@@ -174,30 +190,24 @@ inline void ReadLargeTitration(Engine& E, const ScratchDir& dir) {
   const char* const trueLgBeta = "0 0 0 8 14.5 9.6 11.9 -8 -13.8 13";
   const extended startLgBeta[] = {0, 0, 0, 0, 8.3L, 14.2L, 9.5L, 12.1L, -8, -13.8L, 12.7L};
 
-  // Appended piece by piece: GCC 12 at -O3 takes "text" + std::string for an overlapping copy.
-  std::string t;
-  auto add = [&t](const std::string& piece) { t += piece; };
-  auto num = [&t](extended x, int decimals) {
-    t += ' ';
-    t += FixedText(x, 0, decimals);
-  };
+  DatText add;
   add("1\n");
   add("Metal, ligand and proton: two pH titrations of 100 points\n");
   add("1 2\n");
   add("3 10 2\n");
-  num(kPoints, 0);
-  num(kPoints, 0);
+  add.num(kPoints, 0);
+  add.num(kPoints, 0);
   add("\n1 1\n");
   add("0 1 1  0 1 1\n");
   add("1 0 0\n0 1 0\n0 0 1\n1 1 0\n1 2 0\n0 1 1\n0 1 2\n1 0 -1\n0 0 -1\n1 1 1\n");
   add("3\n1 2 3\n1 1 1\n");
   for (const Block& b : blocks) {
-    num(b.M, 4);
-    num(b.L, 5);
-    num(b.H, 4);
-    num(b.V0, 1);
+    add.num(b.M, 4);
+    add.num(b.L, 5);
+    add.num(b.H, 4);
+    add.num(b.V0, 1);
     add("\n0 0 -0.1\n0");
-    for (int p = 2; p <= kPoints; ++p) num(b.dV, 3);
+    for (int p = 2; p <= kPoints; ++p) add.num(b.dV, 3);
     add("\n");
     for (int p = 1; p <= kPoints; ++p) add(" 7");  // pH, replaced below
     add("\n");
@@ -205,7 +215,7 @@ inline void ReadLargeTitration(Engine& E, const ScratchDir& dir) {
   for (int b = 1; b <= 2; ++b) add("0 0 1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n");
   add(trueLgBeta);
   add("\n0 0 0 1 1 1 1 0 0 1\n0 0\n0.05 1e-10\n1\n1\n");
-  ReadSystem(E, t, dir);
+  ReadSystem(E, add.str(), dir);
 
   E.CalcMode = 2;
   E.ReuseFreeConc = 0;
@@ -239,29 +249,24 @@ inline std::string TetraproticTitrationDat(const ScratchDir& dir) {
 
   // pH values stand in the text as "@" until the model has given them.
   auto text = [&](const std::string& pH) {
-    std::string t;
-    auto add = [&t](const std::string& piece) { t += piece; };
-    auto num = [&t](extended x, int decimals) {
-      t += ' ';
-      t += FixedText(x, 0, decimals);
-    };
+    DatText add;
     add("1\n");
     add("Tetraprotic acid H4L: two pH titrations of 250 points\n");
     add("1 2\n");
     add("2 7 2\n");
-    num(kPoints, 0);
-    num(kPoints, 0);
+    add.num(kPoints, 0);
+    add.num(kPoints, 0);
     add("\n1 1\n");
     add("0 1 1  0 1 1\n");
     add("1 0\n0 1\n1 1\n1 2\n1 3\n1 4\n0 -1\n");
     add("2\n1 2\n1 1\n");
     std::size_t next = 0;
     for (const Block& b : blocks) {
-      num(b.L, 4);
-      num(b.H, 4);
-      num(b.V0, 1);
+      add.num(b.L, 4);
+      add.num(b.H, 4);
+      add.num(b.V0, 1);
       add("\n0 -0.1\n0");
-      for (int p = 2; p <= kPoints; ++p) num(b.dV, 3);
+      for (int p = 2; p <= kPoints; ++p) add.num(b.dV, 3);
       add("\n");
       for (int p = 1; p <= kPoints; ++p) {
         const std::size_t end = pH.find(' ', next);
@@ -273,7 +278,7 @@ inline std::string TetraproticTitrationDat(const ScratchDir& dir) {
     for (int b = 1; b <= 2; ++b) add("0 1 0 0 0 0 0\n0 0 0 0 0 0 0\n");
     add(startLgBeta);
     add("\n0 0 1 1 1 1 0\n0 0\n0.05 1e-10\n1\n1\n");
-    return t;
+    return add.str();
   };
 
   std::string placeholders;

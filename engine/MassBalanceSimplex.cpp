@@ -187,6 +187,13 @@ const SpeciationTerms& TermsOf(const Engine& E, const SpeciationTwin& tw, const 
   return t;
 }
 
+bool AllFinite(const Table1<extended, MaxReactants>& x, int n) {
+  for (int j = 1; j <= n; ++j) {
+    if (!(std::fabs(x[j]) <= std::numeric_limits<extended>::max())) return false;
+  }
+  return true;
+}
+
 bool ExponentConstants(const Engine& E, int m, extended* lnBeta) {
   bool finite = true;
   for (int s = 1; s <= m; ++s) {
@@ -212,13 +219,6 @@ struct DeviationTerms {
   extended LnBeta[MaxSpecies + 1];
   bool FiniteLnBeta;
 };
-
-bool AllFinite(const Table1<extended, MaxReactants>& x, int n) {
-  for (int j = 1; j <= n; ++j) {
-    if (!(std::fabs(x[j]) <= std::numeric_limits<extended>::max())) return false;
-  }
-  return true;
-}
 
 // C from L, and the sum of squared residuals of the mass balances of the set.
 // The sums skip the zero coefficients while the values they multiply are

@@ -115,6 +115,9 @@ class SpeciationTerms {
 // model or the set differs from that of the twin's last call.
 const SpeciationTerms& TermsOf(const Engine& E, const SpeciationTwin& tw, const ReactantSet& set);
 
+// Whether x[1..n] are all finite numbers.
+bool AllFinite(const Table1<extended, MaxReactants>& x, int n);
+
 // The constant part of every exponent, Ln10 * LgBeta[s] for s = 1..m; false
 // when one is not finite. Only finite ones are used in its place: forming an
 // infinite one raises the overflow flag, which every sum must raise again.

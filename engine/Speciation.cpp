@@ -1,7 +1,6 @@
 #include "Speciation.h"
 
 #include <cmath>
-#include <limits>
 
 #include "Errors.h"
 #include "MassBalanceSimplex.h"
@@ -159,13 +158,6 @@ struct NewtonResult {
   NewtonEnd End;
   int Pass;  // the pass that ended the iteration
 };
-
-bool AllFinite(const Table1<extended, MaxReactants>& x, int n) {
-  for (int j = 1; j <= n; ++j) {
-    if (!(std::fabs(x[j]) <= std::numeric_limits<extended>::max())) return false;
-  }
-  return true;
-}
 
 // Newton passes from L over the reactants of the set. Per pass:
 // C_s = exp(a_s), a_s = ln10 lgBETA_s + sum_j nu_sj L_j; the residuals
