@@ -187,13 +187,6 @@ const SpeciationTerms& TermsOf(const Engine& E, const SpeciationTwin& tw, const 
   return t;
 }
 
-bool AllFinite(const Table1<extended, MaxReactants>& x, int n) {
-  for (int j = 1; j <= n; ++j) {
-    if (!(std::fabs(x[j]) <= std::numeric_limits<extended>::max())) return false;
-  }
-  return true;
-}
-
 bool ExponentConstants(const Engine& E, int m, extended* lnBeta) {
   bool finite = true;
   for (int s = 1; s <= m; ++s) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Model.h"
@@ -116,7 +117,12 @@ class SpeciationTerms {
 const SpeciationTerms& TermsOf(const Engine& E, const SpeciationTwin& tw, const ReactantSet& set);
 
 // Whether x[1..n] are all finite numbers.
-bool AllFinite(const Table1<extended, MaxReactants>& x, int n);
+inline bool AllFinite(const Table1<extended, MaxReactants>& x, int n) {
+  for (int j = 1; j <= n; ++j) {
+    if (!(std::fabs(x[j]) <= std::numeric_limits<extended>::max())) return false;
+  }
+  return true;
+}
 
 // The constant part of every exponent, Ln10 * LgBeta[s] for s = 1..m; false
 // when one is not finite. Only finite ones are used in its place: forming an
