@@ -160,6 +160,22 @@ inline int TotalPoints(const Engine& E) {
   return n;
 }
 
+// A DAT text appended piece by piece (GCC 12 at -O3 takes "text" +
+// std::string for an overlapping copy): add(piece), add.num(x, decimals)
+// for " x" with that many decimals.
+class DatText {
+ public:
+  void operator()(const std::string& piece) { text_ += piece; }
+  void num(extended x, int decimals) {
+    text_ += ' ';
+    text_ += FixedText(x, 0, decimals);
+  }
+  const std::string& str() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 // Metal M, ligand L and H+: ML, ML2, HL, H2L, MOH, OH and MHL. Two pH
 // titrations of 100 points with 0.1 M base (M:L 1:2.5 with 1 mM excess acid,
 // and 1:1.25), each past its last equivalence point. The pH values are the
@@ -174,30 +190,24 @@ inline void ReadLargeTitration(Engine& E, const ScratchDir& dir) {
   const char* const trueLgBeta = "0 0 0 8 14.5 9.6 11.9 -8 -13.8 13";
   const extended startLgBeta[] = {0, 0, 0, 0, 8.3L, 14.2L, 9.5L, 12.1L, -8, -13.8L, 12.7L};
 
-  // Appended piece by piece: GCC 12 at -O3 takes "text" + std::string for an overlapping copy.
-  std::string t;
-  auto add = [&t](const std::string& piece) { t += piece; };
-  auto num = [&t](extended x, int decimals) {
-    t += ' ';
-    t += FixedText(x, 0, decimals);
-  };
+  DatText add;
   add("1\n");
   add("Metal, ligand and proton: two pH titrations of 100 points\n");
   add("1 2\n");
   add("3 10 2\n");
-  num(kPoints, 0);
-  num(kPoints, 0);
+  add.num(kPoints, 0);
+  add.num(kPoints, 0);
   add("\n1 1\n");
   add("0 1 1  0 1 1\n");
   add("1 0 0\n0 1 0\n0 0 1\n1 1 0\n1 2 0\n0 1 1\n0 1 2\n1 0 -1\n0 0 -1\n1 1 1\n");
   add("3\n1 2 3\n1 1 1\n");
   for (const Block& b : blocks) {
-    num(b.M, 4);
-    num(b.L, 5);
-    num(b.H, 4);
-    num(b.V0, 1);
+    add.num(b.M, 4);
+    add.num(b.L, 5);
+    add.num(b.H, 4);
+    add.num(b.V0, 1);
     add("\n0 0 -0.1\n0");
-    for (int p = 2; p <= kPoints; ++p) num(b.dV, 3);
+    for (int p = 2; p <= kPoints; ++p) add.num(b.dV, 3);
     add("\n");
     for (int p = 1; p <= kPoints; ++p) add(" 7");  // pH, replaced below
     add("\n");
@@ -205,7 +215,7 @@ inline void ReadLargeTitration(Engine& E, const ScratchDir& dir) {
   for (int b = 1; b <= 2; ++b) add("0 0 1 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n");
   add(trueLgBeta);
   add("\n0 0 0 1 1 1 1 0 0 1\n0 0\n0.05 1e-10\n1\n1\n");
-  ReadSystem(E, t, dir);
+  ReadSystem(E, add.str(), dir);
 
   E.CalcMode = 2;
   E.ReuseFreeConc = 0;
@@ -222,10 +232,83 @@ inline void ReadLargeTitration(Engine& E, const ScratchDir& dir) {
   E.ReuseFreeConc = 0;
 }
 
-// Reads the example or the larger titration by name ("TEST", "H2A", "Large").
+// A tetraprotic acid H4L (reactants L and H; species L, H, HL, H2L, H3L, H4L
+// and OH) in two pH titrations of 250 points with 0.1 M base, each from pH
+// about 2.5 to past the last equivalence point: a DAT text whose pH values are
+// the model's at the chosen constants (lgBETA 10.2, 16.4, 19.1, 21.1, -13.8)
+// plus a small deterministic noise. The four protonation constants are fitted
+// from start values 0.2 to 0.3 off.
+inline std::string TetraproticTitrationDat(const ScratchDir& dir) {
+  constexpr int kPoints = 250;
+  struct Block {
+    double L, H, V0, dV;
+  };
+  const Block blocks[] = {{0.002, 0.010, 25, 0.012}, {0.001, 0.0045, 20, 0.01}};
+  const extended trueLgBeta[] = {0, 0, 0, 10.2L, 16.4L, 19.1L, 21.1L, -13.8L};
+  const char* const startLgBeta = "0 0 10.0 16.7 18.8 21.4 -13.8";
+
+  // pH values stand in the text as "@" until the model has given them.
+  auto text = [&](const std::string& pH) {
+    DatText add;
+    add("1\n");
+    add("Tetraprotic acid H4L: two pH titrations of 250 points\n");
+    add("1 2\n");
+    add("2 7 2\n");
+    add.num(kPoints, 0);
+    add.num(kPoints, 0);
+    add("\n1 1\n");
+    add("0 1 1  0 1 1\n");
+    add("1 0\n0 1\n1 1\n1 2\n1 3\n1 4\n0 -1\n");
+    add("2\n1 2\n1 1\n");
+    std::size_t next = 0;
+    for (const Block& b : blocks) {
+      add.num(b.L, 4);
+      add.num(b.H, 4);
+      add.num(b.V0, 1);
+      add("\n0 -0.1\n0");
+      for (int p = 2; p <= kPoints; ++p) add.num(b.dV, 3);
+      add("\n");
+      for (int p = 1; p <= kPoints; ++p) {
+        const std::size_t end = pH.find(' ', next);
+        add(" " + pH.substr(next, end - next));
+        next = end + 1;
+      }
+      add("\n");
+    }
+    for (int b = 1; b <= 2; ++b) add("0 1 0 0 0 0 0\n0 0 0 0 0 0 0\n");
+    add(startLgBeta);
+    add("\n0 0 1 1 1 1 0\n0 0\n0.05 1e-10\n1\n1\n");
+    return add.str();
+  };
+
+  std::string placeholders;
+  for (int p = 1; p <= 2 * kPoints; ++p) placeholders += "7 ";
+  auto E = std::make_unique<Engine>();
+  ReadSystem(*E, text(placeholders), dir);
+  for (int s = 1; s <= E->NumSpecies; ++s) E->LgBeta[s] = trueLgBeta[s];
+  E->CalcMode = 2;
+  E->ReuseFreeConc = 0;
+  ClearFloatFaults();
+  std::string pH;
+  int p = 0;
+  for (int b = 1; b <= E->NumBlocks; ++b) {
+    for (int i = 1; i <= E->BlockPoints[b]; ++i) {
+      ++p;
+      CalcPointValue(*E, b, p, i);
+      pH += FixedText(E->Ycalc[p] + 0.002L * std::sin(2.39996L * p), 0, 4) + " ";
+    }
+  }
+  CheckFloatFaults();
+  return text(pH);
+}
+
+// Reads an example, the larger titration or the tetraprotic acid by name
+// ("TEST", "H2A", "Large", "Tetraprotic").
 inline void ReadNamedSystem(Engine& E, const std::string& name, const ScratchDir& dir) {
   if (name == "Large") {
     ReadLargeTitration(E, dir);
+  } else if (name == "Tetraprotic") {
+    ReadSystem(E, TetraproticTitrationDat(dir), dir);
   } else {
     ReadSystem(E, ReadText(ExamplePath(name + ".DAT")), dir);
   }
@@ -240,6 +323,37 @@ void Guarded(benchmark::State& state, Body body) {
     state.SkipWithError(e.what());
   }
 }
+
+// The program folder of a run: the input and "IN.IN" (naming the input and
+// "<input name>.OUT"), and the working folder while it lives.
+class RunFolder {
+ public:
+  RunFolder(const std::string& inputName, const std::string& inputText) : old_(std::filesystem::current_path()) {
+    {
+      std::ofstream input(dir_.path() / inputName, std::ios::binary);
+      input << inputText;
+      if (!input) throw std::runtime_error("cannot write " + inputName);
+    }
+    TextFile control;
+    control.Assign(dir_.file("IN.IN"));
+    control.Rewrite();
+    control.WriteLn(inputName);
+    control.WriteLn(std::filesystem::path(inputName).stem().string() + ".OUT");
+    control.Close();
+    std::filesystem::current_path(dir_.path());
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  std::string path() const { return dir_.path().string(); }
+
+ private:
+  ScratchDir dir_;
+  std::filesystem::path old_;
+};
 
 // The quantities a fit moves, so that every repetition starts where the first did.
 struct FitStart {

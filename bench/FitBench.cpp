@@ -146,36 +146,10 @@ void BM_GradientFit(benchmark::State& state, const std::string& name) {
   });
 }
 
-// The program folder of a run: the example and "IN.IN", the working folder while it lives.
-class RunFolder {
- public:
-  explicit RunFolder(const std::string& name) : old_(std::filesystem::current_path()) {
-    std::filesystem::copy_file(ExamplePath(name + ".DAT"), dir_.path() / (name + ".DAT"));
-    TextFile control;
-    control.Assign(dir_.file("IN.IN"));
-    control.Rewrite();
-    control.WriteLn(name + ".DAT");
-    control.WriteLn(name + ".OUT");
-    control.Close();
-    std::filesystem::current_path(dir_.path());
-  }
-  ~RunFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(old_, ec);
-  }
-  RunFolder(const RunFolder&) = delete;
-  RunFolder& operator=(const RunFolder&) = delete;
-  std::string path() const { return dir_.path().string(); }
-
- private:
-  ScratchDir dir_;
-  std::filesystem::path old_;
-};
-
 // A whole run as the workbench starts it: progress window present.
 void BM_Run(benchmark::State& state, const std::string& name, void (*run)(Engine&)) {
   Guarded(state, [&] {
-    RunFolder folder(name);
+    RunFolder folder(name + ".DAT", ReadText(ExamplePath(name + ".DAT")));
     CountingHost host(folder.path());
     host.FitForm = true;
     auto engine = std::make_unique<Engine>();

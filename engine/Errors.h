@@ -2,6 +2,7 @@
 // and the floating-point check points that raise the arithmetic ones.
 #pragma once
 
+#include <cfenv>
 #include <stdexcept>
 #include <string>
 
@@ -63,12 +64,32 @@ class EExternalException : public Exception {
 // Clears the invalid, zero-divide and overflow flags: the start of a guarded block.
 void ClearFloatFaults();
 
+// The raised flags of both units, as fetestexcept reports them: read in
+// place, since the solvers test them at every pass.
+inline int RaisedFloatFlags() {
+#if defined(__x86_64__)
+  unsigned short x87 = 0;
+  unsigned int sse = 0;
+  __asm__ volatile("fnstsw %0\n\tstmxcsr %1" : "=m"(x87), "=m"(sse));
+  return static_cast<int>((x87 | sse) & FE_ALL_EXCEPT);
+#else
+  return std::fetestexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+inline constexpr int FloatFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
 // Whether an invalid, zero-divide or overflow flag is raised; clears nothing.
-bool FloatFaultRaised();
+inline bool FloatFaultRaised() { return (RaisedFloatFlags() & FloatFaultFlags) != 0; }
+
+[[noreturn]] void ThrowFloatFault(int raised);
 
 // A check point: turns a raised flag into its exception (invalid operation
 // first, then division by zero, then overflow) and clears the flags.
 // Underflow and inexact results are not faults.
-void CheckFloatFaults();
+inline void CheckFloatFaults() {
+  const int raised = RaisedFloatFlags() & FloatFaultFlags;
+  if (raised != 0) ThrowFloatFault(raised);
+}
 
 }  // namespace svx

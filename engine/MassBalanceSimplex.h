@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "Model.h"
 
@@ -57,6 +59,75 @@ void FindReactantSet(const Engine& E, const SpeciationTwin& tw, ReactantSet& set
 
 // L_j := LnFreeConcFloor() for the absent reactants.
 void FloorAbsentReactants(const SpeciationTwin& tw, const ReactantSet& set);
+
+// The non-zero terms of the sums that the solvers form over one model (the
+// twin's n and m, Stoich, and the reactant set of the point): per species its
+// exponent sum_j nu_sj L_j, per solved reactant its mass balance
+// sum_s nu_sj C_s, and per entry (i, k) of the packed matrix
+// sum_s nu_si nu_sk C_s. Species of absent reactants are left out (their C is
+// 0). Every list keeps the order of its full sum, so a sum over a list is the
+// full sum bit for bit as long as the values that the left-out zeros multiply
+// are finite: a partial sum that starts at +0 never becomes -0, so adding an
+// exact zero changes nothing.
+class SpeciationTerms {
+ public:
+  struct Term {
+    double Nu;     // a coefficient or the product of two: a small integer, exact
+    double AbsNu;  // |Nu|, ready for the rounding bounds of the mass balances
+    int Index;     // the reactant of an exponent term, the species of the others
+  };
+  class List {
+   public:
+    List(const Term* b, const Term* e) : begin_(b), end_(e) {}
+    const Term* begin() const { return begin_; }
+    const Term* end() const { return end_; }
+
+   private:
+    const Term *begin_, *end_;
+  };
+
+  bool Out(int s) const { return out_[s]; }
+  List Exponent(int s) const { return list(exponent_, s); }
+  List Balance(int k) const { return list(balance_, k); }  // k: position in the set
+  List Matrix(int idx) const { return list(matrix_, idx); }  // idx: packed entry
+
+  bool Matches(const Engine& E, const SpeciationTwin& tw, const ReactantSet& set) const;
+  void Build(const Engine& E, const SpeciationTwin& tw, const ReactantSet& set);
+
+ private:
+  struct Lists {
+    std::vector<Term> Terms;
+    std::vector<int> First;  // list x is Terms[First[x]] .. Terms[First[x + 1] - 1], x from 1
+  };
+  static List list(const Lists& l, int x) {
+    const Term* t = l.Terms.data();
+    return {t + l.First[x], t + l.First[x + 1]};
+  }
+
+  // What the lists were built from.
+  int n_ = -1, m_ = -1;
+  ReactantSet set_;
+  std::vector<shortint> stoich_;  // Stoich(s, j), s = 1..m, j = 1..n
+  bool out_[MaxSpecies + 1] = {};
+  Lists exponent_, balance_, matrix_;
+};
+
+// The terms of the twin's model at the point's set, rebuilt only when the
+// model or the set differs from that of the twin's last call.
+const SpeciationTerms& TermsOf(const Engine& E, const SpeciationTwin& tw, const ReactantSet& set);
+
+// Whether x[1..n] are all finite numbers.
+inline bool AllFinite(const Table1<extended, MaxReactants>& x, int n) {
+  for (int j = 1; j <= n; ++j) {
+    if (!(std::fabs(x[j]) <= std::numeric_limits<extended>::max())) return false;
+  }
+  return true;
+}
+
+// The constant part of every exponent, Ln10 * LgBeta[s] for s = 1..m; false
+// when one is not finite. Only finite ones are used in its place: forming an
+// infinite one raises the overflow flag, which every sum must raise again.
+bool ExponentConstants(const Engine& E, int m, extended* lnBeta);
 
 // Rows 1..n+1 are the vertices, n+2 the centroid, n+3 the reflected point and
 // n+4 the expanded or contracted point: n + 4 rows, so 50 reactants fit.

@@ -17,6 +17,26 @@ void CholeskySolve(Engine& E, byte n) {
     b[1] = b[1] / A[1];
     return;
   }
+  if (n == 2) {
+    // The general steps below for two reactants, written out: the common case.
+    if (!std::isgreater(A[1], 0.0L)) {
+      E.SolveError = 1;
+      return;
+    }
+    A[1] = 1.0L / std::sqrt(A[1]);
+    A[2] = A[2] * A[1];
+    const extended s = A[3] - A[2] * A[2];
+    if (!std::isgreater(s, 0.0L)) {
+      E.SolveError = 1;
+      return;
+    }
+    A[3] = 1.0L / std::sqrt(s);
+    b[1] = b[1] * A[1];
+    b[2] = (b[2] - A[2] * b[1]) * A[3];
+    b[2] = b[2] * A[3];
+    b[1] = (b[1] - A[2] * b[2]) * A[1];
+    return;
+  }
   // Row i starts after i(i-1)/2 elements; the diagonal keeps 1/L(i,i) so
   // that both substitutions only multiply.
   for (int i = 1; i <= n; ++i) {
@@ -148,25 +168,38 @@ struct NewtonResult {
 // step can stay a few rounding units above Tol |L_j| for good.
 // A floating-point fault or a step that is not finite ends the passes without
 // leaving here, except at a point that cannot be solved, where it leaves as
-// before.
-NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet& set) {
+// before. The sums run over the non-zero terms of the model; an exponent is
+// taken whole when an L or a constant part is not finite (0 times it is not 0).
+// After the short search C already holds exp(a_s) of L (its last evaluation is
+// of L, with these terms, and raised no fault): the first pass takes it over.
+NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet& set, bool searched) {
   const int n = tw.n, m = tw.m;
   const int np = set.Count;
   const extended Tol = static_cast<extended>(np) * 1e-18L;
+  const SpeciationTerms& terms = TermsOf(E, tw, set);
+  extended lnBeta[MaxSpecies + 1];
+  const bool finiteLnBeta = ExponentConstants(E, m, lnBeta);
   extended scaled[MaxSpecies + 1];  // C_s max(1, |a_s|)
   extended residual[MaxReactants + 1];
   extended roundingFloor[MaxReactants + 1];
   bool allPassed = false;
   for (int pass = 1; pass <= MaxNewtonPasses; ++pass) {
+    const bool finite = finiteLnBeta && AllFinite(tw.L, n);
     for (int s = 1; s <= m; ++s) {
-      if (set.Reduced && set.SpeciesOut[s]) {
+      if (terms.Out(s)) {
         tw.C[s] = 0;
         scaled[s] = 0;
         continue;
       }
-      extended a = E.Ln10 * E.LgBeta[s];
-      for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
-      const extended c = std::exp(a);
+      extended a;
+      if (finite) {
+        a = lnBeta[s];
+        for (const SpeciationTerms::Term& t : terms.Exponent(s)) a += t.Nu * tw.L[t.Index];
+      } else {
+        a = E.Ln10 * E.LgBeta[s];
+        for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
+      }
+      const extended c = pass == 1 && searched ? tw.C[s] : std::exp(a);
       tw.C[s] = c;
       const extended magnitude = std::fabs(a);
       scaled[s] = magnitude > 1 ? c * magnitude : c;
@@ -180,29 +213,20 @@ NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet
     for (int k = 1; k <= np; ++k) {
       const int j = set.Reactant[k];
       extended sum = 0, bound = 0;
-      for (int s = 1; s <= m; ++s) {
-        const int nu = E.Stoich(s, j);
-        if (nu == 0) continue;
-        sum += static_cast<extended>(nu) * tw.C[s];
-        bound += static_cast<extended>(nu < 0 ? -nu : nu) * scaled[s];
+      for (const SpeciationTerms::Term& t : terms.Balance(k)) {
+        sum += t.Nu * tw.C[t.Index];
+        bound += t.AbsNu * scaled[t.Index];
       }
       residual[k] = tw.T[j] - sum;
       roundingFloor[k] = RoundingFloorFactor * bound;
       E.SolveVector[k] = residual[k];
     }
 
-    int idx = 0;
-    for (int i = 1; i <= np; ++i) {
-      const int ri = set.Reactant[i];
-      for (int k = 1; k <= i; ++k) {
-        const int rk = set.Reactant[k];
-        extended sum = 0;
-        for (int s = 1; s <= m; ++s) {
-          const int nik = E.Stoich(s, ri) * E.Stoich(s, rk);
-          if (nik != 0) sum += static_cast<extended>(nik) * tw.C[s];
-        }
-        E.PackedMatrix[++idx] = sum;
-      }
+    const int entries = np * (np + 1) / 2;
+    for (int idx = 1; idx <= entries; ++idx) {
+      extended sum = 0;
+      for (const SpeciationTerms::Term& t : terms.Matrix(idx)) sum += t.Nu * tw.C[t.Index];
+      E.PackedMatrix[idx] = sum;
     }
 
     CholeskySolve(E, static_cast<byte>(np));
@@ -252,14 +276,14 @@ void Speciate(Engine& E, const SpeciationTwin& tw) {
     if (E.Step < StepReuseLimit) E.ReuseFreeConc = -1;
   }
 
-  NewtonResult result = NewtonPasses(E, tw, set);
+  NewtonResult result = NewtonPasses(E, tw, set, fromSearch);
   if (result.End == NewtonEnd::Converged) return;
   // A start from the previous solution or the analytic start can lie where
   // Newton's step diverges: the point is solved once more from the search.
   if (!fromSearch && !set.Unsolvable) {
     ClearFloatFaults();
     ShortSearch(E, tw);
-    result = NewtonPasses(E, tw, set);
+    result = NewtonPasses(E, tw, set, true);
     if (result.End == NewtonEnd::Converged) return;
   }
   if (!set.Unsolvable) ClearFloatFaults();  // of the failed passes

@@ -2,9 +2,11 @@
 // method, and every file a run writes, its exit status and its messages must
 // equal the stored copy of tests/identity/expected (time lines masked). The
 // copy comes from an earlier build (tests/identity/regenerate), so a change
-// that alters any output byte shows here.
+// that alters any output byte shows here. A stored file NAME.gz is the
+// compressed copy of the written file NAME.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,11 +46,40 @@ std::vector<IdentityCase> ReadCases() {
   return cases;
 }
 
+const std::string kCompressed = ".gz";
+
+bool IsCompressed(const std::string& name) {
+  const std::size_t n = kCompressed.size();
+  return name.size() > n && name.compare(name.size() - n, n, kCompressed) == 0;
+}
+
+// The names of the written files that the folder holds, NAME for a stored NAME.gz.
 std::vector<std::string> FileNames(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (IsCompressed(name)) name.resize(name.size() - kCompressed.size());
+    names.push_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string ReadDecompressed(const std::string& path) {
+  std::string text;
+  FILE* pipe = popen(("gzip -dc '" + path + "'").c_str(), "r");
+  if (!pipe) return text;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << path << ": gzip -dc failed";
+  return text;
+}
+
+// The stored copy of the written file `name`.
+std::string ReadExpected(const std::filesystem::path& dir, const std::string& name) {
+  const std::filesystem::path plain = dir / name;
+  if (std::filesystem::exists(plain)) return ReadFile(plain.string());
+  return ReadDecompressed(plain.string() + kCompressed);
 }
 
 // Where two texts part: the line number and both lines.
@@ -79,7 +110,7 @@ TEST_P(IdentityTest, EveryFileEqualsTheStoredCopy) {
   EXPECT_EQ(FileNames(dir_.path()), FileNames(expected));
   for (const std::string& name : FileNames(expected)) {
     if (!std::filesystem::exists(file(name))) continue;
-    const std::string want = ReadFile((expected / name).string());
+    const std::string want = ReadExpected(expected, name);
     const std::string got = test::MaskTimeLines(Read(name));
     EXPECT_TRUE(got == want) << name << ": " << FirstDifference(want, got);
   }

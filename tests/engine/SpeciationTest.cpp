@@ -183,6 +183,25 @@ TEST_F(SpeciationTest, OneToOneComplexMatchesTheRootOfItsQuadratic) {
   }
 }
 
+TEST_F(SpeciationTest, ModelChangedInPlaceIsSolvedWithItsNewCoefficients) {
+  // The same sizes, another complex: ML, then ML2 in its place. The sums over
+  // the model's non-zero terms must follow, from the short search as well.
+  for (int mode : {2, 1}) {
+    Model(2, {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 5}});
+    E.CalcMode = static_cast<byte>(mode);
+    Totals(3, {1e-3L, 3e-3L});
+    E.ReuseFreeConc = 0;
+    CALC(E);
+    EXPECT_LE(WorstClosure(), 16 * kEps) << mode;
+    E.Stoich(3, 2) = 2;
+    E.ReuseFreeConc = 0;
+    CALC(E);
+    EXPECT_LE(WorstClosure(), 16 * kEps) << mode;
+    const extended m = E.SpeciesConc[1], l = E.SpeciesConc[2];
+    EXPECT_NEAR(E.SpeciesConc[3] / (1e5L * m * l * l), 1, 1e-15L) << mode;
+  }
+}
+
 // A glycine-like acid: L, H, HL (lgK 9.6), H2L (lgBETA 11.9), OH (lgBETA -13.8, H -1).
 class ProtonationTest : public SpeciationTest {
  protected:
