@@ -182,9 +182,11 @@ std::string SciText(extended x, int w) {
   s.append(dec.digits, 1, std::string::npos);
   s.push_back('E');
   s.push_back(dec.exponent < 0 ? '-' : '+');
-  char exp[16];
-  std::snprintf(exp, sizeof exp, "%04d", std::abs(dec.exponent));
-  s.append(exp);
+  // Four digits hold every exponent of an extended (at most 4951).
+  const int e = std::abs(dec.exponent);
+  const char exp[] = {static_cast<char>('0' + e / 1000 % 10), static_cast<char>('0' + e / 100 % 10),
+                      static_cast<char>('0' + e / 10 % 10), static_cast<char>('0' + e % 10)};
+  s.append(exp, sizeof exp);
   return PadLeft(s, w);
 }
 
