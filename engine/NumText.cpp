@@ -17,6 +17,10 @@ namespace {
 // The platform's real-to-text conversion is exact to 18 significant digits.
 constexpr int kMaxDigits = 18;
 
+// 10^0 .. 10^16, exact in extended.
+constexpr extended kPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L, 1e8L,
+                                     1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L};
+
 struct Decimal {
   std::string digits;  // significant digits, the first non-zero unless the value is 0
   int exponent = 0;    // value = d1.d2d3... x 10^exponent
@@ -138,8 +142,11 @@ std::string FixedText(extended x, int w, int d) {
   const bool negative = std::signbit(x);
   const extended a = std::fabs(x);
   std::string body;
-  const Decimal dec = a == 0 ? Decimal{"0", 0} : ToDecimal(a, kMaxDigits);
-  if (a == 0 || dec.exponent + 1 + d <= kMaxDigits) {
+  // Below 10^(16-d) even the rounding to 18 digits keeps every digit shown
+  // exact: the printed form holds, and its digits need not be taken first.
+  const bool fewDigits = d <= 16 && a < kPowersOfTen[16 - d];
+  const Decimal dec = a == 0 || fewDigits ? Decimal{"0", 0} : ToDecimal(a, kMaxDigits);
+  if (a == 0 || fewDigits || dec.exponent + 1 + d <= kMaxDigits) {
     char buf[6000];
     std::snprintf(buf, sizeof buf, "%.*Lf", d, a);
     body = buf;
@@ -175,9 +182,11 @@ std::string SciText(extended x, int w) {
   s.append(dec.digits, 1, std::string::npos);
   s.push_back('E');
   s.push_back(dec.exponent < 0 ? '-' : '+');
-  char exp[16];
-  std::snprintf(exp, sizeof exp, "%04d", std::abs(dec.exponent));
-  s.append(exp);
+  // Four digits hold every exponent of an extended (at most 4951).
+  const int e = std::abs(dec.exponent);
+  const char exp[] = {static_cast<char>('0' + e / 1000 % 10), static_cast<char>('0' + e / 100 % 10),
+                      static_cast<char>('0' + e / 10 % 10), static_cast<char>('0' + e % 10)};
+  s.append(exp, sizeof exp);
   return PadLeft(s, w);
 }
 

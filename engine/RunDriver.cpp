@@ -1,5 +1,7 @@
 #include "RunDriver.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -53,15 +55,18 @@ std::string TrimRightBlanks(std::string s) {
 
 // True when both names reach one file: existing files by their identity (links,
 // "./" spellings, letter case where the file system ignores it), new ones by path.
+// One status per name: the start compares every output with every other name.
 bool SameFile(const std::string& a, const std::string& b) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  const bool hasA = fs::exists(a, ec);
-  const bool hasB = fs::exists(b, ec);
+  struct stat sa {}, sb {};
+  const bool hasA = ::stat(a.c_str(), &sa) == 0;
+  const bool hasB = ::stat(b.c_str(), &sb) == 0;
   if (hasA != hasB) return false;
   if (hasA) {
-    const bool same = fs::equivalent(a, b, ec);
-    return !ec && same;
+    // Two devices, pipes or sockets are not compared, as by fs::equivalent.
+    auto other = [](const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); };
+    if (other(sa) && other(sb)) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
   std::error_code ecA, ecB;
   const fs::path pa = fs::weakly_canonical(fs::absolute(a, ecA), ecA);

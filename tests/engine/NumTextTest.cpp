@@ -29,6 +29,13 @@ TEST(NumText, FixedForm) {
       {99.9996L, 6, 3, "100.000"},
       {1e20L, 25, 2, " 100000000000000000000.00"},
       {1.0L / 3.0L, 25, 20, "   0.33333333333333333300"},
+      // Both sides of the 18-digit limit: every digit shown is exact below it,
+      // and from the 19th significant digit on the digits print as 0.
+      {9999999999999999.0L, 0, 0, "9999999999999999"},
+      {0.5L, 0, 16, "0.5000000000000000"},
+      {1.0L / 3.0L, 0, 17, "0.33333333333333333"},
+      {123456789012345678901.0L, 0, 0, "123456789012345679000"},
+      {-12345678901234567.375L, 0, 2, "-12345678901234567.40"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FixedText(c.x, c.w, c.d), c.text) << static_cast<double>(c.x) << ":" << c.w << ":" << c.d;
@@ -51,6 +58,8 @@ TEST(NumText, ScientificForm) {
       {9.99999951L, 15, " 1.000000E+0001"},
       {1e1000L, 15, " 1.000000E+1000"},
       {-2.5e-1234L, 15, "-2.500000E-1234"},
+      {std::numeric_limits<extended>::max(), 15, " 1.189731E+4932"},
+      {std::numeric_limits<extended>::denorm_min(), 15, " 3.645200E-4951"},
       {1.23456L, 12, " 1.235E+0000"},
       {1.23456L, 13, " 1.2346E+0000"},
       {1.23456L, 9, " 1.2E+0000"},
