@@ -227,15 +227,7 @@ extended Deviation(const Engine& E, const SpeciationTwin& tw, const ReactantSet&
       tw.C[s] = 0;
       continue;
     }
-    extended a;
-    if (finiteL && dt.FiniteLnBeta) {
-      a = dt.LnBeta[s];
-      for (const SpeciationTerms::Term& t : terms.Exponent(s)) a += t.Nu * tw.L[t.Index];
-    } else {
-      a = E.Ln10 * E.LgBeta[s];
-      for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
-    }
-    tw.C[s] = std::exp(a);
+    tw.C[s] = std::exp(Exponent(E, tw, terms, dt.LnBeta, finiteL && dt.FiniteLnBeta, s));
   }
   // Tested apart from the calls, which leave no register to keep the limit in.
   constexpr extended Largest = std::numeric_limits<extended>::max();

@@ -129,6 +129,21 @@ inline bool AllFinite(const Table1<extended, MaxReactants>& x, int n) {
 // infinite one raises the overflow flag, which every sum must raise again.
 bool ExponentConstants(const Engine& E, int m, extended* lnBeta);
 
+// a_s = Ln10 lgBETA_s + sum_j nu_sj L_j, over the non-zero terms while the L
+// and the constant parts are finite, else whole: 0 times an infinity is not 0.
+inline extended Exponent(const Engine& E, const SpeciationTwin& tw, const SpeciationTerms& terms,
+                         const extended* lnBeta, bool finite, int s) {
+  extended a;
+  if (finite) {
+    a = lnBeta[s];
+    for (const SpeciationTerms::Term& t : terms.Exponent(s)) a += t.Nu * tw.L[t.Index];
+  } else {
+    a = E.Ln10 * E.LgBeta[s];
+    for (int j = 1; j <= tw.n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
+  }
+  return a;
+}
+
 // Rows 1..n+1 are the vertices, n+2 the centroid, n+3 the reflected point and
 // n+4 the expanded or contracted point: n + 4 rows, so 50 reactants fit.
 constexpr int MassBalanceRows = MaxReactants + 4;

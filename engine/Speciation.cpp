@@ -191,14 +191,7 @@ NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet
         scaled[s] = 0;
         continue;
       }
-      extended a;
-      if (finite) {
-        a = lnBeta[s];
-        for (const SpeciationTerms::Term& t : terms.Exponent(s)) a += t.Nu * tw.L[t.Index];
-      } else {
-        a = E.Ln10 * E.LgBeta[s];
-        for (int j = 1; j <= n; ++j) a += static_cast<extended>(E.Stoich(s, j)) * tw.L[j];
-      }
+      const extended a = Exponent(E, tw, terms, lnBeta, finite, s);
       const extended c = pass == 1 && searched ? tw.C[s] : std::exp(a);
       tw.C[s] = c;
       const extended magnitude = std::fabs(a);
