@@ -1,5 +1,6 @@
 #include "FitProc.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,24 +48,35 @@ constexpr QSize kClientSize(258, 150);
 
 // The caption of the window: its title on the caption colour, and the place
 // to move the window by.
-class TCaptionBar : public QWidget {
+class TCaptionBar : public QLabel {
  public:
-  explicit TCaptionBar(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("Caption")); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    const QPalette::ColorGroup group = window()->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
-    painter.fillRect(rect(), palette().color(group, QPalette::Highlight));
-    QFont font = this->font();
+  explicit TCaptionBar(QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("Caption"));
+    setAutoFillBackground(true);
+    setIndent(4);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A caption font as narrow as the platform's, so that the longest
+    // caption ("Fitting Procedure SIMPLEX in Progress") fits the width.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
     font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(palette().color(group, QPalette::HighlightedText));
-    const QRect text = rect().adjusted(4, 0, -4, 0);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(window()->windowTitle(), Qt::ElideRight, text.width()));
+    setFont(font);
+    ShowActive(false);
   }
 
+  // The caption's colours, as the window is active or not.
+  void ShowActive(bool active) {
+    const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Inactive;
+    const QPalette own = QApplication::palette();
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, own.color(group, QPalette::Highlight));
+    colours.setColor(QPalette::WindowText, own.color(group, QPalette::HighlightedText));
+    setPalette(colours);
+  }
+
+ protected:
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
     // The window manager moves it where there is one; else it follows the mouse.
@@ -94,6 +106,7 @@ TFitForm::TFitForm(TMainForm& owner, QtHost& host)
   move(345, 75);
   Caption = new TCaptionBar(this);
   Caption->setGeometry(kFrame, kFrame, kClientSize.width(), kCaptionHeight);
+  Caption->setText(windowTitle());
   ClientArea = new QWidget(this);
   ClientArea->setObjectName(QStringLiteral("ClientArea"));
   ClientArea->setGeometry(QRect(QPoint(kFrame, kFrame + kCaptionHeight), kClientSize));
@@ -161,8 +174,10 @@ void TFitForm::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void TFitForm::changeEvent(QEvent* event) {
-  const bool captionChanged = event->type() == QEvent::WindowTitleChange || event->type() == QEvent::ActivationChange;
-  if (captionChanged && Caption != nullptr) Caption->update();
+  if (Caption != nullptr && event->type() == QEvent::WindowTitleChange) Caption->setText(windowTitle());
+  if (Caption != nullptr && event->type() == QEvent::ActivationChange) {
+    static_cast<TCaptionBar*>(Caption)->ShowActive(isActiveWindow());
+  }
   QWidget::changeEvent(event);
 }
 

@@ -35,7 +35,7 @@ class TFitForm : public QWidget {
 
   // The client area (258 x 150) below the caption; the controls are its children.
   QWidget* ClientArea = nullptr;
-  QWidget* Caption = nullptr;
+  QLabel* Caption = nullptr;  // the window's title, in its own caption bar
   QLabel *CuptCurIter, *CurIter, *CuptFitFun, *ValFitFun;
   QPushButton* CancelButton;
 

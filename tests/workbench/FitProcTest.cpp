@@ -115,26 +115,32 @@ TEST_F(ProgressWindowTest, TheCaptionNamesTheMethodItWasShownFor) {
   }
 }
 
-// The caption bar shows the caption: the text is drawn in the caption's own
-// colours, and it changes with the caption.
-TEST_F(ProgressWindowTest, ItsCaptionBarShowsTheCaption) {
+// The caption bar shows every caption the window takes, whole, and draws it.
+TEST_F(ProgressWindowTest, ItsCaptionBarShowsEveryCaptionWhole) {
   TFitForm& w = Fit();
+  EXPECT_EQ(w.Caption->text(), QStringLiteral("Fitting Procedure in Progress"));
   auto textPixels = [&w] {
     const QImage bar = w.Caption->grab().toImage();
     const QRgb background = bar.pixel(bar.width() - 2, bar.height() / 2);
     int count = 0;
     for (int y = 0; y < bar.height(); ++y) {
-      for (int x = 0; x < bar.width() / 2; ++x) count += bar.pixel(x, y) != background ? 1 : 0;
+      for (int x = 0; x < bar.width(); ++x) count += bar.pixel(x, y) != background ? 1 : 0;
     }
     return count;
   };
+  for (FitMethod method : {FitMethod::Gradient, FitMethod::Simplex, FitMethod::MonteCarlo}) {
+    w.ShowFor(method);
+    SCOPED_TRACE(w.windowTitle().toStdString());
+    EXPECT_EQ(w.Caption->text(), w.windowTitle());
+    const QFontMetrics metrics(w.Caption->font());
+    EXPECT_LE(w.Caption->indent() + metrics.horizontalAdvance(w.Caption->text()), w.Caption->contentsRect().width())
+        << "the caption is cut";
+    EXPECT_GE(w.Caption->height(), metrics.height());
+    EXPECT_TRUE(w.Caption->font().bold());
+    EXPECT_GT(textPixels(), 100) << "the caption's text is drawn";
+  }
   w.setWindowTitle(QString());
   EXPECT_EQ(textPixels(), 0);
-  w.ShowFor(FitMethod::Simplex);
-  const int simplex = textPixels();
-  EXPECT_GT(simplex, 50) << "the caption's text";
-  w.ShowFor(FitMethod::Gradient);
-  EXPECT_NE(textPixels(), simplex) << "another text";
 }
 
 TEST_F(ProgressWindowTest, TheMethodsWriteItsLabelsThroughTheHostShownOrNot) {
