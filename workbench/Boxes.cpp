@@ -31,6 +31,28 @@ QPointer<QWidget> progressWindow;
 // The window whose next activation a box gives back.
 QPointer<QWidget> givenBackTo;
 
+void DropGivenBack();
+
+// A window that hides before its activation came takes none from the box:
+// the next one is the user's.
+class GivenBackWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched == givenBackTo) DropGivenBack();
+    return false;
+  }
+};
+
+GivenBackWatch& Watch() {
+  static GivenBackWatch watch;
+  return watch;
+}
+
+void DropGivenBack() {
+  if (givenBackTo) givenBackTo->removeEventFilter(&Watch());
+  givenBackTo = nullptr;
+}
+
 QMessageBox::StandardButton StandardButtonOf(BoxResult result) {
   switch (result) {
     case BoxResult::Ok: return QMessageBox::Ok;
@@ -205,19 +227,21 @@ void GiveActivationBack(QWidget* raiser) {
   static const bool watching = [] {
     // Another window activated first (by the user) takes the give-back's place.
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
-      if (now != nullptr && givenBackTo && givenBackTo->windowHandle() != now) givenBackTo = nullptr;
+      if (now != nullptr && givenBackTo && givenBackTo->windowHandle() != now) DropGivenBack();
     });
     return true;
   }();
   (void)watching;
+  DropGivenBack();
   givenBackTo = window;
+  window->installEventFilter(&Watch());
   window->raise();
   window->activateWindow();
 }
 
 bool ActivationGivenBack(const QWidget* window) {
   if (!givenBackTo || givenBackTo != window) return false;
-  givenBackTo = nullptr;
+  DropGivenBack();
   return true;
 }
 

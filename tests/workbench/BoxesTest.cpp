@@ -274,6 +274,15 @@ TEST(GiveActivationBack, TheWindowIsActiveAgainAndLearnsItWasTheBoxs) {
   other.activateWindow();
   ASSERT_TRUE(BecomesActive(other));
   EXPECT_FALSE(ActivationGivenBack(&data));
+
+  // A window that hides first (closed by the box's answer): its next
+  // activation is the user's.
+  GiveActivationBack(&data);
+  data.hide();
+  data.show();
+  data.activateWindow();
+  ASSERT_TRUE(BecomesActive(data));
+  EXPECT_FALSE(ActivationGivenBack(&data));
 }
 
 TEST(BoxParent, AWindowThatHasGoneIsNoParent) {
