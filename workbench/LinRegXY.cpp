@@ -167,6 +167,9 @@ void TFormLinRegXY::resizeEvent(QResizeEvent* event) {
   LabelBlock->move(width() - 99, 3);
   const int h = StatusBarXY->sizeHint().height();
   StatusBarXY->setGeometry(0, height() - h, width(), h);
+  // The readout spoke of the drawing at the old size.
+  SetPanel(0, QString());
+  SetPanel(2, QString());
   TPlotForm::resizeEvent(event);
 }
 
@@ -316,7 +319,7 @@ std::optional<PlotLayout> TFormLinRegXY::Draw(QPainter& painter) {
 
   // The statistics, three eighths across and one eighth up; the second line
   // stands above the first (the font's height value is negative). A line that
-  // would pass the right edge moves left as far as the plot area, and only
+  // would pass the right edge moves left as far as the left margin, and only
   // then gets smaller.
   canvas.UseFont(9, cl::Navy);
   const int left = *WholePixel((2 * (g.X0 + g.M) + 3 * g.W / 4.0L) / 2, Halves::Truncate);
@@ -324,7 +327,7 @@ std::optional<PlotLayout> TFormLinRegXY::Draw(QPainter& painter) {
   const int lineStep = 2 * canvas.FontHeight();
   const QString lines[] = {StatisticsLine1(), StatisticsLine2()};
   for (int i = 0; i < 2; ++i) {
-    const StatisticsPlace place = FitStatisticsLine(left, g.X0 + g.M, g.Rr, [&](qreal size) {
+    const StatisticsPlace place = FitStatisticsLine(left, g.L + g.M, g.Rr, [&](qreal size) {
       canvas.UseFont(size, cl::Navy);
       return canvas.TextWidth(lines[i]);
     });

@@ -252,7 +252,7 @@ TEST_F(LinRegXYTest, StatisticsLinesMoveLeftAndThenShrinkToStayInTheWindow) {
     for (int line = 0; line < 2; ++line) {
       const auto [first, last] = BluishColumns(image, top - 24 * line + 2, 9);
       ASSERT_GE(first, 0) << "line " << line + 1 << " drawn";
-      EXPECT_GE(first, 84) << "no further left than the plot area";
+      EXPECT_GE(first, 48) << "no further left than the left margin";
       EXPECT_LE(first, preferred + 3) << "no further right than its place";
       EXPECT_LT(last, size.width() - 1) << "line " << line + 1 << " ends inside the window";
     }
@@ -260,7 +260,7 @@ TEST_F(LinRegXYTest, StatisticsLinesMoveLeftAndThenShrinkToStayInTheWindow) {
 }
 
 TEST(StatisticsLine, MovedLeftAsFarAsNeededAndOnlyThenSmaller) {
-  // A line 40 pixels wide a point; the place is 200, the plot area starts at 84.
+  // A line 40 pixels wide a point; its place is at 200, the left margin at 84.
   const auto width = [](qreal size) { return static_cast<int>(40 * size); };
   const struct {
     int right;
@@ -269,10 +269,10 @@ TEST(StatisticsLine, MovedLeftAsFarAsNeededAndOnlyThenSmaller) {
   } cases[] = {
       {600, 200, 9},   // fits where it belongs (200 + 360 <= 600)
       {500, 140, 9},   // moved left until it ends at the edge
-      {444, 84, 9},    // exactly from the plot area to the edge
+      {444, 84, 9},    // exactly from the margin to the edge
       {443, 103, 8.5},  // one pixel short: smaller, and as far right as it then fits
       {320, 100, 5.5},
-      {150, 84, 4},     // nothing fits: the smallest size, from the plot area
+      {150, 84, 4},     // nothing fits: the smallest size, from the margin
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.right);

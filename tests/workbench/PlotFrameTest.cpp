@@ -424,6 +424,15 @@ TEST_F(PlotWindowTest, AWindowSmallerThanItsMarginsHasNoReadout) {
       // Where point 4 stood in the last drawing nothing is marked.
       Click(*reg, QPoint(379, 48));
       EXPECT_EQ(reg->SelectedPoint, 0);
+      // Its own status bar forgets a readout of the drawing at another size.
+      reg->resize(427, 273);
+      Render(*reg);
+      MoveMouse(reg, QPoint(379, 48));
+      ASSERT_EQ(reg->PanelText(0), QStringLiteral("4th Point"));
+      reg->resize(100, 273);
+      Render(*reg);
+      EXPECT_EQ(reg->PanelText(0), QString());
+      EXPECT_EQ(reg->PanelText(2), QString());
     }
     // Large enough again: the readout is back.
     w->resize(427, 273);
