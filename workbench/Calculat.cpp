@@ -322,7 +322,8 @@ void TStartCalcDlg::OkClickStartCalcDlg() {
   // Without a name before its first "." there is no report to write: the
   // dialog stays open and nothing is written.
   if (IsEmptyReportName(ReportFileName(ComboBoxOutput->currentText()))) {
-    MessageDlg(QStringLiteral("Please, input correct name of output file: it needs a name before its first \".\"."),
+    MessageDlg(QStringLiteral("Please, input correct name of output file: the part before its first \".\" "
+                              "names the report."),
                MsgDlgType::Information, BoxButtons::Ok);
     ComboBoxOutput->setFocus();
     return;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,8 +96,10 @@ int WholeFileWriter::Write(const QByteArray& bytes) {
     if (code != EACCES || !exists || !options_.DirectWhereNoTemporaryFile) return code;
     fd_ = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) return errno;
-    if (!bytes.isEmpty()) {
-      if (const int reserved = ::posix_fallocate(fd_, 0, bytes.size()); reserved != 0) return Refused(reserved);
+    // The room is taken before a byte changes; the file keeps its size until
+    // the commit. A file system that cannot reserve room is written as it is.
+    if (!bytes.isEmpty() && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0 && errno != EOPNOTSUPP) {
+      return Refused(errno);
     }
     bytes_ = bytes;
     inPlace_ = true;

@@ -395,7 +395,8 @@ void ExpectRefusedReportName(const RecordingBoxes& boxes, TStartCalcDlg& d, cons
   ASSERT_FALSE(boxes.Asked.empty());
   const RecordedBox& box = boxes.Asked.back();
   EXPECT_EQ(box.Text,
-            QStringLiteral("Please, input correct name of output file: it needs a name before its first \".\"."));
+            QStringLiteral("Please, input correct name of output file: the part before its first \".\" "
+                           "names the report."));
   EXPECT_EQ(box.Caption, QStringLiteral("Information"));
   EXPECT_EQ(box.Icon, BoxIcon::Information);
   EXPECT_EQ(box.Buttons, BoxButtons::Ok);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -43,14 +44,16 @@ class PlainUser {
   static constexpr uid_t kNobody = 65534;
   PlainUser() : wasRoot_(::geteuid() == 0) {
     if (!wasRoot_) return;
-    EXPECT_EQ(::setegid(kNobody), 0);
-    EXPECT_EQ(::seteuid(kNobody), 0);
+    switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+    if (!switched_) why_ = std::string("the user cannot be changed here (") + std::strerror(errno) + ")";
   }
   ~PlainUser() {
     if (!wasRoot_) return;
     EXPECT_EQ(::seteuid(0), 0);
     EXPECT_EQ(::setegid(0), 0);
   }
+  bool Ready() const { return !wasRoot_ || switched_; }
+  const std::string& Why() const { return why_; }
   // Hands a file or folder over to the plain user.
   static void Give(const std::string& path) {
     if (::geteuid() == 0) {
@@ -60,6 +63,8 @@ class PlainUser {
 
  private:
   bool wasRoot_;
+  bool switched_ = false;
+  std::string why_;
 };
 
 TEST(WholeFile, ReplacesTheFileAndKeepsItsRights) {
@@ -195,9 +200,15 @@ TEST(WholeFile, AFolderWithoutTheRightToAddAFileIsWrittenInPlaceWhereAllowed) {
   ::chmod(folder.c_str(), 0555);
   {
     PlainUser user;
+    if (!user.Ready()) GTEST_SKIP() << user.Why();
     EXPECT_EQ(WriteWholeFile(Q(path), "refused"), EACCES) << "a temporary file only";
     EXPECT_EQ(ReadFile(path), "the old text\r\n");
     const WholeFileOptions direct{false, true};
+    {
+      WholeFileWriter uncommitted(Q(path), direct);
+      ASSERT_EQ(uncommitted.Write(QByteArray(3000, 'n')), 0);
+    }
+    EXPECT_EQ(ReadFile(path), "the old text\r\n") << "not even its size changes before the commit";
     EXPECT_EQ(WriteWholeFile(Q(path), "a longer text than the old\r\n", direct), 0);
     EXPECT_EQ(ReadFile(path), "a longer text than the old\r\n");
     EXPECT_EQ(WriteWholeFile(Q(path), "short\r\n", direct), 0);
@@ -222,6 +233,7 @@ TEST(WholeFile, AWriteInPlaceOnAFullDiskLeavesTheFileWhole) {
   disk.Fill(0);
   {
     PlainUser user;
+    if (!user.Ready()) GTEST_SKIP() << user.Why();
     EXPECT_EQ(WriteWholeFile(Q(path), QByteArray(5000, 'n'), {false, true}), ENOSPC);
   }
   EXPECT_EQ(ReadFile(path), old);
