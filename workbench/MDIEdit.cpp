@@ -20,7 +20,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -43,6 +42,7 @@
 #include "Boxes.h"
 #include "Errors.h"
 #include "QtHost.h"
+#include "WholeFile.h"
 
 namespace svx {
 
@@ -109,16 +109,8 @@ std::optional<QByteArray> ReadWholeFile(const QString& path) {
   return bytes;
 }
 
-// Replaces the file whole or not at all (directly where its folder takes no
-// temporary file).
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile file(path);
-  file.setDirectWriteFallback(true);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-  if (error != nullptr) *error = file.errorString();
-  file.cancelWriting();
-  return false;
-}
+// Whole or not at all; in place where the folder takes no temporary file.
+constexpr WholeFileOptions kEditorWrite{false, true};
 
 // "U+03B1" for the character's code point.
 QString CodePoint(const QString& character) {
@@ -142,7 +134,7 @@ void CopyPlotFiles(const QString& oldBase, const QString& newBase) {
     if (!source.open(QIODevice::ReadOnly)) continue;
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError) continue;
-    WriteWholeFile(to, bytes, nullptr);
+    WriteWholeFile(to, bytes, kEditorWrite);
   }
 }
 
@@ -519,8 +511,8 @@ bool TEditForm::WriteTextFile() {
     error = QStringLiteral("Cannot save file \"%1\": the character \"%2\" (%3) cannot be written in its "
                            "character set (%4)")
                 .arg(FileName, unwritable, CodePoint(unwritable), CharsetName(encoding_));
-  } else if (QString reason; !WriteWholeFile(FullPath(FileName), *bytes, &reason)) {
-    error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, reason);
+  } else if (const int code = WriteWholeFile(FullPath(FileName), *bytes, kEditorWrite); code != 0) {
+    error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemErrorText(code));
   }
   if (!error.isEmpty()) {
     ShowException(EInOutError(0, error.toLocal8Bit().toStdString()));
