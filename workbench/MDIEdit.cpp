@@ -21,7 +21,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -40,6 +39,7 @@
 #include "Errors.h"
 #include "QtHost.h"
 #include "RegularFile.h"
+#include "WholeFile.h"
 
 namespace svx {
 
@@ -77,16 +77,8 @@ std::optional<QByteArray> Encode(const QString& text, const QString& charset) {
   return bytes;
 }
 
-// Replaces the file whole or not at all (directly where its folder takes no
-// temporary file).
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile file(path);
-  file.setDirectWriteFallback(true);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-  if (error != nullptr) *error = file.errorString();
-  file.cancelWriting();
-  return false;
-}
+// Whole or not at all; in place where the folder takes no temporary file.
+constexpr WholeFileOptions kEditorWrite{false, true};
 
 // "U+03B1" for the character's code point.
 QString CodePoint(const QString& character) {
@@ -110,7 +102,7 @@ void CopyPlotFiles(const QString& oldBase, const QString& newBase) {
     if (!source.open(QIODevice::ReadOnly)) continue;
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError) continue;
-    WriteWholeFile(to, bytes, nullptr);
+    WriteWholeFile(to, bytes, kEditorWrite);
   }
 }
 
@@ -487,8 +479,8 @@ bool TEditForm::WriteTextFile() {
     error = QStringLiteral("Cannot save file \"%1\": the character \"%2\" (%3) cannot be written in its "
                            "character set (%4)")
                 .arg(FileName, unwritable, CodePoint(unwritable), CharsetName(encoding_));
-  } else if (QString reason; !WriteWholeFile(FullPath(FileName), *bytes, &reason)) {
-    error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, reason);
+  } else if (const int code = WriteWholeFile(FullPath(FileName), *bytes, kEditorWrite); code != 0) {
+    error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemErrorText(code));
   }
   if (!error.isEmpty()) {
     ShowException(EInOutError(0, error.toLocal8Bit().toStdString()));

@@ -20,7 +20,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -51,6 +50,7 @@
 #include "QtHost.h"
 #include "RunCommand.h"
 #include "Splash.h"
+#include "WholeFile.h"
 
 namespace svx {
 
@@ -677,14 +677,15 @@ int TMainForm::StartDialogMethodIndex() const {
 
 void TMainForm::SaveHistory() {
   SetProgramFolder(E);
-  QSaveFile file(QDir(host_.ProgramDir()).filePath(QStringLiteral("Solvarix.INP")));
-  // Whole or not at all, and without a message when it fails.
-  if (!file.open(QIODevice::WriteOnly)) return;
+  // A session that never showed the start dialog chose nothing: the last
+  // session's input, report and method stay.
+  if (E.HistoryPending != 0) return;
   QByteArray text;
   text += QByteArray::fromStdString(E.SelectedInputFile) + "\r\n";
   text += QByteArray::fromStdString(E.SelectedOutputFile) + "\r\n";
   text += QByteArray::number(StartDialogMethodIndex()) + "\r\n";
-  if (file.write(text) == text.size()) file.commit();
+  // Whole or not at all, and without a message when it fails.
+  WriteWholeFile(QDir(host_.ProgramDir()).filePath(QStringLiteral("Solvarix.INP")), text);
 }
 
 void TMainForm::RunEnded() {
@@ -713,7 +714,10 @@ bool EnsureCurrentOut(const QString& folder) {
   if (fd < 0) return errno == EEXIST;
   static const char line[] = "Start output!\r\n";
   const bool written = ::write(fd, line, sizeof line - 1) == static_cast<ssize_t>(sizeof line - 1);
-  return ::close(fd) == 0 && written;
+  if (::close(fd) == 0 && written) return true;
+  // A report cut short would be offered as one.
+  ::unlink(native.constData());
+  return false;
 }
 
 QString ExtractFileExt(const QString& fileName) {

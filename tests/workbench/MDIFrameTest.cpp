@@ -19,6 +19,7 @@
 #include <QTextBrowser>
 
 #include <filesystem>
+#include <functional>
 
 #include "AboutSV.h"
 #include "Application.h"
@@ -26,6 +27,7 @@
 #include "MDIFrame.h"
 #include "PlotTestSupport.h"
 #include "ProgUse.h"
+#include "SmallFileSystem.h"
 #include "WorkbenchSupport.h"
 
 namespace svx::test {
@@ -294,6 +296,15 @@ TEST(EnsureCurrentOut, AFolderWhereNothingCanBeCreated) {
   EXPECT_FALSE(fs::exists("/proc/CURRENT.OUT"));
 }
 
+TEST(EnsureCurrentOut, AFullDiskLeavesNoEmptyReport) {
+  TempDir dir;
+  SmallFileSystem disk(dir.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  disk.Fill(0);
+  EXPECT_FALSE(EnsureCurrentOut(QString::fromStdString(dir.path().string())));
+  EXPECT_EQ(disk.Names(), std::vector<std::string>()) << "nothing for the start dialog to offer";
+}
+
 TEST(MainFormStart, CurrentOutThatCannotBeCreatedShowsTheBoxAndStartUpGoesOn) {
   auto engine = std::make_unique<Engine>();
   TestHost host(QStringLiteral("/proc"));
@@ -493,15 +504,60 @@ TEST_F(MainFormTest, YesWritesTheHistoryAndCloses) {
   QStringList log;
   AddChild(QStringLiteral("A"), &log);
   WriteFile(file("Solvarix.INP"), "OLD.DAT\r\nOLD.OUT\r\n2\r\n");
+  E.HistoryPending = 0;  // as the start dialog's first showing leaves it
   boxes_.Answer(BoxResult::Yes);
   Form().close();
   EXPECT_FALSE(Form().isVisible());
-  EXPECT_EQ(History(), "TEST.DAT\r\nCURRENT.OUT\r\n-1\r\n") << "the start dialog was never shown";
+  EXPECT_EQ(History(), "TEST.DAT\r\nCURRENT.OUT\r\n-1\r\n") << "no start dialog in this test";
   EXPECT_EQ(log, QStringList({"asked A"})) << "the children go with the program, without a second question";
+}
+
+TEST_F(MainFormTest, ASessionThatNeverShowsTheStartDialogLeavesTheHistoryAsItWas) {
+  for (const char* before : {"OLD.DAT\r\nOLD.OUT\r\n2\r\n", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(before != nullptr ? "an older history" : "none");
+    fs::remove(file("Solvarix.INP"));
+    if (before != nullptr) WriteFile(file("Solvarix.INP"), before);
+    form_.reset();
+    Form();
+    EXPECT_EQ(E.HistoryPending, 1);
+    boxes_.Answer(BoxResult::Yes);
+    Form().close();
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_EQ(History(), before != nullptr ? before : "(none)");
+    boxes_.Asked.clear();
+  }
+}
+
+TEST_F(MainFormTest, AHistoryThatTheDiskRefusesStaysWholeAndNothingIsSaid) {
+  SmallFileSystem disk(dir_.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  const std::string old = "OLD.DAT\r\nOLD.OUT\r\n2\r\n";
+  WriteFile(file("Solvarix.INP"), old);
+  Form();
+  E.HistoryPending = 0;
+  E.SelectedInputFile = "H2A.DAT";
+  E.SelectedOutputFile = "RUN.OUT";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"full disk", [&] { disk.Fill(0); }}, {"read-only file system", [&] { disk.MakeReadOnly(); }}};
+  for (const auto& [what, refuse] : cases) {
+    SCOPED_TRACE(what);
+    refuse();
+    Form().SaveHistory();
+    EXPECT_TRUE(boxes_.Asked.empty());
+    EXPECT_EQ(History(), old);
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"CURRENT.OUT", "Solvarix.INP"}));
+  }
+  // The way a user meets it: File > Exit, Yes.
+  boxes_.Answer(BoxResult::Yes);
+  Trigger(&Form(), QStringLiteral("FileExitItem"));
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(boxes_.Texts(), QStringList({"End the program?"}));
+  EXPECT_EQ(History(), old);
 }
 
 TEST_F(MainFormTest, TheHistoryHoldsTheChosenNames) {
   Form();
+  E.HistoryPending = 0;
   E.SelectedInputFile = "H2A.DAT";
   E.SelectedOutputFile = "RUN.OUT";
   boxes_.Answer(BoxResult::Yes);
@@ -564,6 +620,7 @@ TEST_F(MainFormTest, RunGuardMarksOneRunAtATime) {
 TEST_F(MainFormTest, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
   TMainForm& f = Form();
   E.CancelRequested = 0;
+  E.HistoryPending = 0;
   {
     RunGuard run(f);
     f.close();

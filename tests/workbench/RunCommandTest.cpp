@@ -805,6 +805,69 @@ TEST_F(MenuRunTest, CancelFromTheProgressWindowEndsTheFitAndTheRunGoesOn) {
   EXPECT_NE(WithoutTimes(report), WithoutTimes(ReadFile(harness_->file("CURRENT.OUT"))));
 }
 
+// The report's section lines up to their first ":", in order: a report cut
+// short lacks some.
+std::vector<std::string> Sections(const std::string& report) {
+  static const char* const kStarts[] = {"Singular values", "Correlation coefficients", "All Parameter",
+                                        "Fitted Parameter", "Number of experimental points", "HAMILTON",
+                                        "TABLE ", "Standard deviation of the fit", "FINAL   TIME", "TIME OF COMPUTATIONS"};
+  std::vector<std::string> sections;
+  for (const std::string& line : CrlfLines(report)) {
+    for (const char* start : kStarts) {
+      if (line.rfind(start, 0) == 0) sections.push_back(line.substr(0, line.find(':')));
+    }
+  }
+  return sections;
+}
+
+TEST_F(MenuRunTest, ClosingDuringARunCancelsTheFitAndTheReportIsStillWrittenWhole) {
+  struct Case {
+    const char* input;
+    FitMethod method;
+    const char* harnessArgs;
+    bool fitCut;  // the fit stops at the cancel
+  };
+  const Case cases[] = {
+      {"H2A.DAT", FitMethod::Simplex, "--method simplex", true},
+      {"TEST.DAT", FitMethod::MonteCarlo, "--method montecarlo --seed 7", true},
+      // The gradient method does not look at the cancel: its fit runs to its own end.
+      {"H2A.DAT", FitMethod::Gradient, "--method gradient", false},
+  };
+  host_.Seed = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.harnessArgs);
+    Choose(c.input, c.method);
+    // Closed at the first moment the run lets events through.
+    QTimer::singleShot(0, &Fit(), [this] {
+      EXPECT_TRUE(Fit().isVisible()) << "during the run";
+      Form().close();
+    });
+    Form().MenuFittingClick();
+    EXPECT_EQ(E.CancelRequested, 1);
+    ExpectResultWindows(c.input, {"DeltaForm", "PFPForm", "TitCurveForm"});
+    // The close follows the run's end, with its question.
+    boxes_.Answer(BoxResult::No);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes_.Texts(), QStringList({"End the program?"}));
+    EXPECT_TRUE(Form().isVisible());
+
+    const std::string report = ReadFile(file("CURRENT.OUT"));
+    HarnessRun(c.input, c.harnessArgs);
+    const std::string uncancelled = ReadFile(harness_->file("CURRENT.OUT"));
+    const std::vector<std::string> sections = Sections(report);
+    ASSERT_FALSE(sections.empty());
+    EXPECT_EQ(sections.back(), "TIME OF COMPUTATIONS");
+    EXPECT_EQ(sections, Sections(uncancelled)) << "every section of the report is written";
+    if (c.fitCut) {
+      EXPECT_NE(WithoutTimes(report), WithoutTimes(uncancelled)) << "the fit stopped early";
+    } else {
+      ExpectSameFiles(c.input);
+    }
+    boxes_.Asked.clear();
+    Form().CloseAllClick();
+  }
+}
+
 TEST_F(MenuRunTest, TheMethodsWriteTheProgressLabels) {
   Choose("H2A.DAT", FitMethod::Gradient);
   QStringList seen;
