@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,17 +32,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Application.h"
 #include "Boxes.h"
 #include "Errors.h"
 #include "QtHost.h"
+#include "RegularFile.h"
 #include "WholeFile.h"
 
 namespace svx {
@@ -77,35 +74,6 @@ std::optional<QByteArray> Encode(const QString& text, const QString& charset) {
   // back counts.
   bool ok = false;
   if (Decode(bytes, charset, &ok) != text || !ok) return std::nullopt;
-  return bytes;
-}
-
-// The whole file, or nullopt when it cannot be opened for reading as a file
-// (a folder, a FIFO or a device never is). A read that fails later throws.
-std::optional<QByteArray> ReadWholeFile(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
-  // Without blocking on a FIFO that has no writer.
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  QByteArray bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      throw EInOutError(code, "Read error on file \"" + native.toStdString() + "\". " + std::strerror(code));
-    }
-    bytes.append(buffer, n);
-  }
-  ::close(fd);
   return bytes;
 }
 
@@ -640,6 +608,16 @@ bool TEditForm::FormCloseQuery() {
     case BoxResult::No: return true;
     default: return false;
   }
+}
+
+void TEditForm::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (!event->isAccepted()) return;
+  for (QWidget* child : owner_.MDIChildren()) {
+    if (child != this && dynamic_cast<TEditForm*>(child) != nullptr) return;
+  }
+  owner_.SetPanelText(0, QString());
+  owner_.SetPanelText(1, QString());
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {

@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <fcntl.h>
 #include <random>
 #include <stdexcept>
@@ -427,7 +428,27 @@ void TMainForm::FileOpenItemClick() {
   if (!OpenInNewEditor(answer.FileName)) return;
   if (!IsReportFileName(answer.FileName)) return;
   SetReportPlotFileNames(E, answer.FileName);
+  // The windows would draw another report's data, or none.
+  if (!IsLastRunReport(answer.FileName)) return;
   for (PlotWindow kind : PlotWindowsToOpen(QFileInfo(answer.FileName).absolutePath())) OpenPlotWindow(kind);
+}
+
+void TMainForm::NoteRunReport(const QString& report) {
+  runReport_ = QDir(host_.ProgramDir()).absoluteFilePath(report);
+  runOutputFile_ = E.SelectedOutputFile;
+}
+
+void TMainForm::ForgetRunReport() {
+  runReport_.clear();
+  runOutputFile_.clear();
+}
+
+bool TMainForm::IsLastRunReport(const QString& fileName) const {
+  if (runReport_.isEmpty() || E.SelectedOutputFile != runOutputFile_) return false;
+  std::error_code ec;
+  const QString path = QDir(host_.ProgramDir()).absoluteFilePath(fileName);
+  return std::filesystem::equivalent(QFile::encodeName(path).toStdString(),
+                                     QFile::encodeName(runReport_).toStdString(), ec);
 }
 
 // A window that cannot open the file has shown its message and stays empty.

@@ -1078,6 +1078,29 @@ TEST_F(EditorTest, ThePanelsShowTheWindowThatBecomesActive) {
   EXPECT_EQ(Panel(1), QString()) << "the new window is not modified";
 }
 
+TEST_F(EditorTest, LineColumnAndModifiedLeaveTheStatusBarWithTheLastEditor) {
+  TEditForm* first = Opened("A.DAT", "one\r\ntwo\r\n");
+  Select(first, 5, 5);
+  Type(first, QStringLiteral("x"));
+  TEditForm* second = Opened("B.DAT", "b\r\n");
+  // A plot window stays open throughout: only editors count.
+  auto* other = new QWidget;
+  other->setObjectName(QStringLiteral("OtherChild"));
+  Form().AddMdiChild(other);
+  second->FileCloseItemClick();
+  ProcessEvents();
+  EXPECT_FALSE(Panel(0).isEmpty()) << "an editor is still open";
+  boxes_.Answer(BoxResult::No);
+  first->FileCloseItemClick();
+  ProcessEvents();
+  EXPECT_EQ(Form().MDIChildCount(), 1);
+  EXPECT_EQ(Panel(0), QString());
+  EXPECT_EQ(Panel(1), QString());
+  // The next editor writes them again.
+  NewEditor();
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   1   Col:   1"));
+}
+
 // The Character menu.
 
 TEST_F(EditorTest, AlignmentTicksOneItemAndAlignsTheSelectedLines) {

@@ -25,6 +25,7 @@
 #include "Application.h"
 #include "HelpView.h"
 #include "MDIFrame.h"
+#include "PlotTestSupport.h"
 #include "ProgUse.h"
 #include "SmallFileSystem.h"
 #include "WorkbenchSupport.h"
@@ -743,28 +744,82 @@ TEST_F(MainFormTest, ThePlotFilesPresentDecideWhichWindowsOpen) {
             QList<PlotWindow>({PlotWindow::Residual, PlotWindow::TitrationCurve}));
 }
 
-TEST_F(MainFormTest, OpeningAReportOpensItsPlotWindowsInOrder) {
-  TMainForm& f = Form();
-  E.NumBlocks = 1;
-  E.BlockPoints[1] = 2;
-  E.NumReactants = 1;
-  E.NumSpecies = 1;
-  E.Stoich(1, 1) = 1;
-  // The last run's files in the program's folder; the report and its run files elsewhere.
-  WriteFile(file("CURRENT1.GAR"), "2\r\n1 -1\r\n2 1\r\n");
-  WriteFile(file("CURRENT1.ECP"), "2\r\n1 1\r\n2 2\r\n1 1\r\n2 2\r\n");
-  std::string bcp;
-  for (int r = 1; r <= 251; ++r) bcp += std::to_string(r) + ".0 100.00\r\n";
-  WriteFile(file("CURRENTBC1.BCP"), bcp);
-  TempDir reports;
-  for (const char* name : {"RUN.OUT", "RUN.PFP", "RUN.RAC", "RUN.TTC"}) WriteFile(reports.file(name), "1\r\n");
-  boxes_.AnswerOpen(QString::fromStdString(reports.file("RUN.OUT")), 2);
-  Trigger(&f, QStringLiteral("FileOpenItem"));
-  EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box from the windows";
+// A run of CURRENT.OUT in the program's folder: its report with the three
+// plot files beside the files of data set 1.
+void WriteRunFiles(Engine& E, const TempDir& folder) {
+  WriteTwoPointRun(E, folder);
+  for (const char* name : {"CURRENT.OUT", "CURRENT.PFP", "CURRENT.RAC", "CURRENT.TTC"}) {
+    WriteFile(folder.file(name), "1\r\n");
+  }
+}
+
+QStringList ChildrenInOrder(TMainForm& f) {
   QStringList order;
   for (QWidget* w : f.MDIChildren()) order.prepend(w->objectName());
-  EXPECT_EQ(order, QStringList({"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"}));
+  return order;
+}
+
+TEST_F(MainFormTest, OpeningTheLastRunsReportOpensItsPlotWindowsInOrder) {
+  TMainForm& f = Form();
+  WriteRunFiles(E, dir_);
+  f.NoteRunReport(Path(QStringLiteral("CURRENT.OUT")));
+  boxes_.AnswerOpen(Path(QStringLiteral("CURRENT.OUT")), 2);
+  Trigger(&f, QStringLiteral("FileOpenItem"));
+  EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box from the windows";
+  EXPECT_EQ(ChildrenInOrder(f), QStringList({"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"}));
   EXPECT_EQ(fs::current_path(), dir_.path()) << "the working folder stays the program's";
+}
+
+TEST_F(MainFormTest, AReportWhoseDataTheWindowsWouldNotDrawOpensInItsEditorAlone) {
+  TMainForm& f = Form();
+  WriteRunFiles(E, dir_);
+  // An older report elsewhere with all its plot files, and a copy of the run's report.
+  TempDir reports;
+  for (const char* name : {"RUN.OUT", "RUN.PFP", "RUN.RAC", "RUN.TTC", "CURRENT.OUT", "CURRENT.PFP", "CURRENT.RAC",
+                           "CURRENT.TTC"}) {
+    WriteFile(reports.file(name), "1\r\n");
+  }
+  const QString run = QString::fromStdString(reports.file("RUN.OUT"));
+  const QString copy = QString::fromStdString(reports.file("CURRENT.OUT"));
+  const QString current = Path(QStringLiteral("CURRENT.OUT"));
+  const struct {
+    const char* what;
+    QString noted;  // the report of this session's run; empty: no run
+    std::string selected;
+    QString opened;
+  } cases[] = {
+      {"no run in this session", QString(), "CURRENT.OUT", current},
+      {"an older report", current, "CURRENT.OUT", run},
+      {"a copy of the run's report", current, "CURRENT.OUT", copy},
+      {"another report selected since", current, "OTHER.OUT", current},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.ForgetRunReport();
+    E.SelectedOutputFile = "CURRENT.OUT";
+    if (!c.noted.isEmpty()) f.NoteRunReport(c.noted);
+    E.SelectedOutputFile = c.selected;
+    boxes_.AnswerOpen(c.opened, 2);
+    f.FileOpenItemClick();
+    EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box from a window";
+    EXPECT_EQ(ChildrenInOrder(f), QStringList({"EditForm"}));
+    f.CloseAllClick();
+    ProcessEvents();
+    boxes_.Asked.clear();
+  }
+}
+
+TEST_F(MainFormTest, ADamagedPlotFileIsNamedAndTheOtherWindowsStillOpen) {
+  TMainForm& f = Form();
+  WriteRunFiles(E, dir_);
+  f.NoteRunReport(Path(QStringLiteral("CURRENT.OUT")));
+  WriteFile(file("CURRENT1.GAR"), "2\r\n1 -1\r\n2 one\r\n");
+  boxes_.AnswerOpen(Path(QStringLiteral("CURRENT.OUT")), 2);
+  boxes_.Answer(BoxResult::Yes);
+  f.FileOpenItemClick();
+  ASSERT_EQ(boxes_.Asked.size(), 2u);
+  EXPECT_EQ(boxes_.Asked[1].Text, QStringLiteral("Invalid numeric format in file 'CURRENT1.GAR'"));
+  EXPECT_EQ(ChildrenInOrder(f), QStringList({"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"}));
 }
 
 TEST(ReportFileNames, ExtensionTestAndPlotFileNames) {
