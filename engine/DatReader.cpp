@@ -241,8 +241,15 @@ bool ReadStoichAndReagents(Engine& E) {
   return true;
 }
 
+// A system whose blocks hold no point at all has nothing to fit: error 1 where
+// its first points should stand.
+bool RefuseNoPoints(Engine& E) {
+  ReportInputError(E, 1, E.LineNo);
+  return false;
+}
+
 // Titration data of block b, whose n points start at point `first`.
-bool ReadTitrationBlock(Engine& E, int b, int first, int n) {
+bool ReadTitrationBlock(Engine& E, int b, int first, int n, bool systemHasPoints) {
   const int ng = E.NumReagents;
   const int last = first + n - 1;
   extended x;
@@ -260,6 +267,7 @@ bool ReadTitrationBlock(Engine& E, int b, int first, int n) {
   EchoReal(E, x, false);
   EchoEnd(E);
   if (!ReadRealList(E, ng, [&](int r, extended v) { E.ReagentTitrantConc[r] = v; })) return false;
+  if (!systemHasPoints) return RefuseNoPoints(E);
 
   // The total volume divides the concentrations below: refuse a volume that
   // brings it to 0 or below at the line where it stands. The sum runs in the
@@ -327,9 +335,10 @@ bool ReadTitrationBlock(Engine& E, int b, int first, int n) {
 }
 
 // Batch data of a block whose n points start at point `first`.
-bool ReadBatchBlock(Engine& E, int first, int n) {
+bool ReadBatchBlock(Engine& E, int first, int n, bool systemHasPoints) {
   const int ng = E.NumReagents;
   const int last = first + n - 1;
+  if (!systemHasPoints) return RefuseNoPoints(E);
   if (!ReadRealList(E, n, [&](int k, extended v) { E.Yexp[first + k - 1] = v; })) return false;
   for (int r = 1; r <= ng; ++r) {
     if (!ReadRealList(E, n, [&](int k, extended v) { E.TotalConc(first + k - 1, r) = v; })) return false;
@@ -354,19 +363,23 @@ bool ReadBatchBlock(Engine& E, int first, int n) {
 }
 
 bool ReadBlockData(Engine& E) {
+  int total = 0;
+  for (int b = 1; b <= E.NumBlocks; ++b) total += E.BlockPoints[b];
+  const bool systemHasPoints = total > 0;
   int first = 1;
   for (int b = 1; b <= E.NumBlocks; ++b) {
     E.DiffY[b] = 0;
     const int n = E.BlockPoints[b];
     const int t = E.DataType[b];
     if (IsTitrationType(t)) {
-      if (!ReadTitrationBlock(E, b, first, n)) return false;
+      if (!ReadTitrationBlock(E, b, first, n, systemHasPoints)) return false;
     } else if (IsBatchType(t)) {
-      if (!ReadBatchBlock(E, first, n)) return false;
+      if (!ReadBatchBlock(E, first, n, systemHasPoints)) return false;
     }
     first += n;
   }
-  return true;
+  // Blocks of unknown types read no data, so no reader above refused.
+  return systemHasPoints || RefuseNoPoints(E);
 }
 
 bool ReadModelValues(Engine& E) {

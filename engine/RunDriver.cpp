@@ -28,9 +28,12 @@ extended SecondsOfDay(const DateTime& t) {
          static_cast<extended>(t.Second) + static_cast<extended>(t.MilliSecond) / 1000;
 }
 
+// Milliseconds always in three digits: "00:00:00.09" would read as 90 ms.
 std::string ClockText(int h, int m, int s, int ms) {
+  std::string milli = std::to_string(ms);
+  if (milli.size() < 3) milli.insert(0, 3 - milli.size(), '0');
   return IntToStr2(static_cast<word>(h)) + ":" + IntToStr2(static_cast<word>(m)) + ":" +
-         IntToStr2(static_cast<word>(s)) + "." + IntToStr2(static_cast<word>(ms));
+         IntToStr2(static_cast<word>(s)) + "." + milli;
 }
 
 // The extension from the last "." of the file name on (none when the name has no "." after its folder).

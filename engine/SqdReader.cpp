@@ -422,6 +422,11 @@ void ReadSqd(Engine& E) {
     }
     CheckFloatFaults();
   }
+  // A titration without a single point leaves nothing to fit.
+  if (n == 0) {
+    ReportSqdError(E, 1, E.LineNo);
+    return;
+  }
   E.LineNo = 13;
 
   // The block.

@@ -28,6 +28,7 @@
 #include "QtHost.h"
 #include "RunCommand.h"
 #include "TextFile.h"
+#include "WholeFile.h"
 
 namespace svx {
 
@@ -332,7 +333,16 @@ void TStartCalcDlg::OkClickStartCalcDlg() {
     }
     E.DeltaRF = delta;
   }
-  if (!ComboBoxOutput->currentText().isEmpty()) ReportName();
+  // Without a name before its first "." there is no report to write: the
+  // dialog stays open and nothing is written.
+  if (IsEmptyReportName(ReportFileName(ComboBoxOutput->currentText()))) {
+    MessageDlg(QStringLiteral("Please, input correct name of output file: the part before its first \".\" "
+                              "names the report."),
+               MsgDlgType::Information, BoxButtons::Ok);
+    ComboBoxOutput->setFocus();
+    return;
+  }
+  ReportName();
 
   QFont font(QStringLiteral("TimesNewRoman"));
   font.setStyleHint(QFont::Serif);
@@ -346,19 +356,14 @@ void TStartCalcDlg::OkClickStartCalcDlg() {
   CheckMethod(owner_, method >= 0 && method <= 2 ? static_cast<FitMethod>(method) : FitMethod::Gradient);
 
   // Written before the answer is OK: a run never starts on an older "IN.IN".
-  try {
-    TextFile control;
-    control.Assign("IN.IN");
-    control.Rewrite();
-    control.WriteLn(input.toLocal8Bit().toStdString());
-    control.WriteLn(output.toLocal8Bit().toStdString());
-    control.Close();
-  } catch (const std::exception& e) {
-    ShowException(e);
+  // The old one stays whole when the new one cannot be written.
+  const QByteArray control = input.toLocal8Bit() + "\r\n" + output.toLocal8Bit() + "\r\n";
+  if (const int code = WriteWholeFile(QStringLiteral("IN.IN"), control, {true, false}); code != 0) {
+    ShowException(WriteError(code, QStringLiteral("IN.IN")));
     done(QDialog::Rejected);
     return;
   }
-  done(input.isEmpty() || IsEmptyReportName(output) ? QDialog::Rejected : QDialog::Accepted);
+  done(input.isEmpty() ? QDialog::Rejected : QDialog::Accepted);
 }
 
 void TStartCalcDlg::OnClickCalcel() { done(QDialog::Rejected); }

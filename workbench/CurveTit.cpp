@@ -14,6 +14,17 @@
 
 namespace svx {
 
+std::vector<TitrationTick> TitrationXTicks(const PlotLayout& g) {
+  std::vector<TitrationTick> ticks;
+  for (int i = 0; i <= 4; ++i) {
+    const extended tx = std::nearbyint(g.Xmin + i * g.dX / 4);
+    const extended px = g.X0 + g.M + g.W * (tx - g.Xmin) / g.dX;
+    const std::optional<int> line = WholePixel(px, Halves::Round), left = WholePixel(px, Halves::Truncate);
+    if (line && left) ticks.push_back({tx, *line, *left - g.K});
+  }
+  return ticks;
+}
+
 TTitCurveForm::TTitCurveForm(TMainForm& main, QWidget* parent)
     : TPlotForm(main.Eng(), main.Host(), parent), main_(main) {
   setObjectName(QStringLiteral("TitCurveForm"));
@@ -31,7 +42,9 @@ void TTitCurveForm::CheckBoxPointsClick() {
 }
 
 void TTitCurveForm::TitCurve() {
-  loaded_ = Load();
+  // Nothing of an earlier load stays drawn, however this one ends.
+  loaded_ = false;
+  loaded_ = LoadNaming([this] { return Load(); });
   update();
 }
 
@@ -90,11 +103,9 @@ std::optional<PlotLayout> TTitCurveForm::Draw(QPainter& painter) {
 
   // Frame and ticks; the x ticks stand at whole point numbers.
   canvas.FrameStandard(g);
-  for (int i = 0; i <= 4; ++i) {
-    const extended tx = std::nearbyint(g.Xmin + i * g.dX / 4);
-    const extended px = g.X0 + g.M + g.W * (tx - g.Xmin) / g.dX;
-    canvas.XTick(g, *WholePixel(px, Halves::Round));
-    canvas.TextOut(*WholePixel(px, Halves::Truncate) - g.K, g.B - 3 * g.U + 5, IntegerLabel(tx));
+  for (const TitrationTick& tick : TitrationXTicks(g)) {
+    canvas.XTick(g, tick.Line);
+    canvas.TextOut(tick.Label, g.B - 3 * g.U + 5, IntegerLabel(tick.Value));
   }
   canvas.ExponentYTicks(g, sep);
 

@@ -15,6 +15,18 @@ namespace svx {
 
 class TMainForm;
 
+// An x tick of the titration window: a whole point number, its tick line
+// (the position rounded) and the left end of its label (the position
+// truncated, less K).
+struct TitrationTick {
+  extended Value;
+  int Line;
+  int Label;
+};
+// The five x ticks at Xmin + i dX/4 rounded to whole point numbers, without
+// those that have no position (an x range beyond the largest number).
+std::vector<TitrationTick> TitrationXTicks(const PlotLayout& g);
+
 class TTitCurveForm : public TPlotForm {
   Q_OBJECT
 

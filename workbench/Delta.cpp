@@ -41,7 +41,9 @@ TDeltaForm::TDeltaForm(TMainForm& main, QWidget* parent) : TPlotForm(main.Eng(),
 }
 
 void TDeltaForm::DeltaY() {
-  loaded_ = Load();
+  // Nothing of an earlier load stays drawn, however this one ends.
+  loaded_ = false;
+  loaded_ = LoadNaming([this] { return Load(); });
   update();
 }
 

@@ -52,13 +52,16 @@ bool DrawFitCurve(QImage& picture, QSize size, const QString& ttcFile, const QSt
     MessageDlg(QStringLiteral("Cannot find file '_ExpPlan.TTC'"), MsgDlgType::Information);
     return false;
   }
+  auto cannotWrite = [] {
+    MessageDlg(QStringLiteral("Cannot write into file 'PLOT.OU~'"), MsgDlgType::Information);
+    return false;
+  };
   TextFile ticks;
   ticks.Assign(NativeName(tickFile));
   try {
     ticks.Rewrite();
   } catch (const EInOutError&) {
-    MessageDlg(QStringLiteral("Cannot write into file 'PLOT.OU~'"), MsgDlgType::Information);
-    return false;
+    return cannotWrite();
   }
 
   // The section's rows, experimental 1..N and calculated N+1..2N, in arrays
@@ -101,10 +104,15 @@ bool DrawFitCurve(QImage& picture, QSize size, const QString& ttcFile, const QSt
     tickX[i] = xmin + i * dX / 6;
     tickY[i] = ymin + i * dY / 6;
   }
-  for (const extended* values : {tickX, tickY}) {
-    for (int i = 0; i < kTicks; ++i) ticks.WriteLn(SciText(values[i], 11));
+  // A full disk refuses the labels at the latest when the file closes.
+  try {
+    for (const extended* values : {tickX, tickY}) {
+      for (int i = 0; i < kTicks; ++i) ticks.WriteLn(SciText(values[i], 11));
+    }
+    ticks.Close();
+  } catch (const EInOutError&) {
+    return cannotWrite();
   }
-  ticks.Close();
   TextFile labels;
   labels.Assign(NativeName(tickFile));
   try {

@@ -7,16 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
 
 #include "Boxes.h"
 #include "Errors.h"
 #include "NumText.h"
+#include "WholeFile.h"
 
 namespace svx {
 
@@ -419,17 +416,6 @@ bool Unwritable(const Engine& E, const QStringList& reactants) {
   return false;
 }
 
-[[noreturn]] void IoFailure(int code, const QString& name) {
-  throw EInOutError(code, "I/O error " + std::to_string(code) + " (" + std::strerror(code) + "): '" +
-                              name.toLocal8Bit().toStdString() + "'");
-}
-
-// A file or folder that exists and whose owner may not write it.
-bool ReadOnly(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
-}
-
 }  // namespace
 
 bool Gap(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == ',' || c == '/'; }
@@ -487,25 +473,16 @@ QString BackupFileName(const QString& target) {
 }
 
 void WriteFileWhole(const QString& target, const QByteArray& bytes, bool backup) {
-  const QFileInfo info(target);
-  if (ReadOnly(info.absolutePath()) || ReadOnly(target)) IoFailure(EACCES, target);
-  QSaveFile out(target);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) IoFailure(EACCES, target);
-  if (out.write(bytes) != bytes.size() || !out.flush()) {
-    out.cancelWriting();
-    IoFailure(EIO, target);
-  }
-  const QString bak = BackupFileName(target);
-  const bool backedUp = backup && QFileInfo::exists(target);
+  WholeFileWriter out(target, {true, false});
+  if (const int code = out.Write(bytes); code != 0) throw WriteError(code, target);
+  const QByteArray real = QFile::encodeName(out.Target());
+  const QByteArray bak = QFile::encodeName(BackupFileName(out.Target()));
+  const bool backedUp = backup && QFileInfo::exists(out.Target());
   // The rename replaces an older backup in one step.
-  if (backedUp && std::rename(QFile::encodeName(target).constData(), QFile::encodeName(bak).constData()) != 0) {
-    out.cancelWriting();
-    throw Exception("Unable to create backup file.");
-  }
-  if (!out.commit()) {
-    if (backedUp) std::rename(QFile::encodeName(bak).constData(), QFile::encodeName(target).constData());
-    IoFailure(EIO, target);
+  if (backedUp && std::rename(real.constData(), bak.constData()) != 0) throw Exception("Unable to create backup file.");
+  if (const int code = out.Commit(); code != 0) {
+    if (backedUp) std::rename(bak.constData(), real.constData());
+    throw WriteError(code, target);
   }
 }
 

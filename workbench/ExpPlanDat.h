@@ -46,9 +46,9 @@ QString BackupFileName(const QString& target);
 // file of the target's folder first; with `backup` an existing target then
 // becomes its backup (replacing an older one); then the temporary file
 // becomes the target. A read-only target or folder (the owner's write bit, as
-// the engine's files take it) or any failure raises EInOutError, and a
-// failed backup "Unable to create backup file."; target and backup then stay
-// as they were.
+// the engine's files take it) or any failure raises EInOutError with the
+// system's error code, and a failed backup "Unable to create backup file.";
+// target and backup then stay as they were.
 void WriteFileWhole(const QString& target, const QByteArray& bytes, bool backup);
 
 }  // namespace svx

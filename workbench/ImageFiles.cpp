@@ -1,16 +1,17 @@
 #include "ImageFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPixmap>
 #include <QProcess>
-#include <QSaveFile>
 #include <QWidget>
 
 #include <stdexcept>
 
 #include "MDIFrame.h"
+#include "WholeFile.h"
 
 namespace svx {
 
@@ -37,16 +38,13 @@ QImage FormImage(QWidget& form) {
 }
 
 void SaveJpegPicture(const QImage& picture, const QString& fileName) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) CannotCreate(fileName, file.errorString());
+  QBuffer jpeg;
+  jpeg.open(QIODevice::WriteOnly);
   // Qt's JPEG writer is baseline (not progressive) unless asked otherwise.
-  QImageWriter writer(&file, "jpeg");
+  QImageWriter writer(&jpeg, "jpeg");
   writer.setQuality(kJpegQuality);
-  if (!writer.write(picture)) {
-    file.cancelWriting();
-    CannotCreate(fileName, writer.errorString());
-  }
-  if (!file.commit()) CannotCreate(fileName, file.errorString());
+  if (!writer.write(picture)) CannotCreate(fileName, writer.errorString());
+  if (const int code = WriteWholeFile(fileName, jpeg.data()); code != 0) CannotCreate(fileName, SystemErrorText(code));
 }
 
 bool IsJpgFileName(const QString& fileName) {

@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cmath>
+
+#include <boost/math/distributions/students_t.hpp>
 
 #include "Boxes.h"
 #include "Delta.h"
@@ -57,6 +60,10 @@ LinRegResult LinReg(const std::vector<extended>& X, const std::vector<extended>&
     r.SEa = r.s * std::sqrt(Sxx2 / (N * Sxx));
   }
   r.RMSE = r.s * std::sqrt((N - 2) / N);
+  if (count > 2) {
+    const boost::math::students_t_distribution<extended> t(N - 2);
+    r.T975 = boost::math::quantile(t, 0.975L);
+  }
 
   extended absSum = 0, sqSum = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -67,6 +74,22 @@ LinRegResult LinReg(const std::vector<extended>& X, const std::vector<extended>&
   r.R2abs = Sxx != 0 ? 1 - sqSum / Sxx : 0;
   r.RMSEabs = std::sqrt(sqSum / N);
   return r;
+}
+
+extended BandHalfWidth(const LinRegResult& r, int N, extended x) {
+  const extended n = N;
+  return r.T975 * r.s * std::sqrt(1 / n + (x - r.MeanX) * (x - r.MeanX) / r.Sxx);
+}
+
+StatisticsPlace FitStatisticsLine(int preferredLeft, int minLeft, int right, const std::function<int(qreal)>& widthAt) {
+  constexpr qreal kLargest = 9, kSmallest = 4, kStep = 0.5;
+  StatisticsPlace place;
+  for (qreal size = kLargest; size >= kSmallest; size -= kStep) {
+    const int width = widthAt(size);
+    place = {std::max(minLeft, std::min(preferredLeft, right - width)), size};
+    if (place.Left + width <= right) return place;
+  }
+  return place;
 }
 
 void SetDecimSepar(std::string& text, char sep) {
@@ -144,6 +167,9 @@ void TFormLinRegXY::resizeEvent(QResizeEvent* event) {
   LabelBlock->move(width() - 99, 3);
   const int h = StatusBarXY->sizeHint().height();
   StatusBarXY->setGeometry(0, height() - h, width(), h);
+  // The readout spoke of the drawing at the old size.
+  SetPanel(0, QString());
+  SetPanel(2, QString());
   TPlotForm::resizeEvent(event);
 }
 
@@ -166,6 +192,8 @@ void TFormLinRegXY::Reload() {
 }
 
 void TFormLinRegXY::dataOpenFile() {
+  // No readout of the last load stays.
+  for (int i = 0; i < 3; ++i) SetPanel(i, QString());
   RebuildSelector();
   const std::string name = PlotFileName(E, "", CurBlock, ".REG");
   const QString path = PlotFilePath(host_.ProgramDir(), name);
@@ -281,22 +309,31 @@ std::optional<PlotLayout> TFormLinRegXY::Draw(QPainter& painter) {
 
   // The 95 % confidence band of the line.
   if (r.Sxx > 0) {
-    const extended n = N();
     for (int k = 1; k <= 500; ++k) {
       const extended x = g.Xmin + k * g.dX / 500;
-      const extended h = 1.96L * r.s * std::sqrt(1 / n + (x - r.MeanX) * (x - r.MeanX) / r.Sxx);
+      const extended h = BandHalfWidth(r, N(), x);
       canvas.Pixel(g.PX(x), g.PY(r.a + r.b * x + h), cl::Gray);
       canvas.Pixel(g.PX(x), g.PY(r.a + r.b * x - h), cl::Gray);
     }
   }
 
   // The statistics, three eighths across and one eighth up; the second line
-  // stands above the first (the font's height value is negative).
+  // stands above the first (the font's height value is negative). A line that
+  // would pass the right edge moves left as far as the left margin, and only
+  // then gets smaller.
   canvas.UseFont(9, cl::Navy);
   const int left = *WholePixel((2 * (g.X0 + g.M) + 3 * g.W / 4.0L) / 2, Halves::Truncate);
   const int top = *WholePixel((2 * (g.B - g.M) - g.H / 4.0L) / 2, Halves::Truncate);
-  canvas.TextOut(left, top, StatisticsLine1());
-  canvas.TextOut(left, top + 2 * canvas.FontHeight(), StatisticsLine2());
+  const int lineStep = 2 * canvas.FontHeight();
+  const QString lines[] = {StatisticsLine1(), StatisticsLine2()};
+  for (int i = 0; i < 2; ++i) {
+    const StatisticsPlace place = FitStatisticsLine(left, g.L + g.M, g.Rr, [&](qreal size) {
+      canvas.UseFont(size, cl::Navy);
+      return canvas.TextWidth(lines[i]);
+    });
+    canvas.UseFont(place.PointSize, cl::Navy);
+    canvas.TextOut(place.Left, top + i * lineStep, lines[i]);
+  }
   return g;
 }
 

@@ -5,6 +5,7 @@
 // its own status bar shows the readout, and a click marks a point.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,28 @@ struct LinRegResult {
   extended b = 0, a = 0;  // slope and intercept
   extended r = 0, F = 0, s = 0, SEa = 0, SEb = 0;
   extended MeanX = 0, Sxx = 0;  // for the confidence band
+  extended T975 = 0;            // Student's t at 0.975 for N - 2 degrees of freedom
   extended RMSE = 0;            // s * sqrt((N - 2) / N)
   // Yexp against Ycalc directly, without the line.
   extended MAE = 0, R2abs = 0, RMSEabs = 0;
   std::vector<extended> Fitted;  // a + b X of every row
 };
 LinRegResult LinReg(const std::vector<extended>& X, const std::vector<extended>& Y);
+
+// The half-width of the 95 % confidence band of the line at x, for the N rows
+// of the fit: t s sqrt(1/N + (x - mean X)^2 / Sxx).
+extended BandHalfWidth(const LinRegResult& r, int N, extended x);
+
+// Where a statistics line stands and in what size: at `preferredLeft` in 9
+// points when it ends there before `right`; else moved left as far as it
+// needs, but not past `minLeft`; only when it still passes `right` in
+// smaller sizes, half a point at a time (4 points at the least), each placed
+// the same way. `widthAt` gives the line's width at a point size.
+struct StatisticsPlace {
+  int Left = 0;
+  qreal PointSize = 9;
+};
+StatisticsPlace FitStatisticsLine(int preferredLeft, int minLeft, int right, const std::function<int(qreal)>& widthAt);
 
 // Replaces the first "," and then the first "." of `text` by `sep`.
 void SetDecimSepar(std::string& text, char sep);

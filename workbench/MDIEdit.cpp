@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -33,17 +33,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Application.h"
 #include "Boxes.h"
 #include "Errors.h"
 #include "QtHost.h"
+#include "RegularFile.h"
+#include "WholeFile.h"
 
 namespace svx {
 
@@ -81,45 +78,8 @@ std::optional<QByteArray> Encode(const QString& text, const QString& charset) {
   return bytes;
 }
 
-// The whole file, or nullopt when it cannot be opened for reading as a file
-// (a folder, a FIFO or a device never is). A read that fails later throws.
-std::optional<QByteArray> ReadWholeFile(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
-  // Without blocking on a FIFO that has no writer.
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  QByteArray bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      throw EInOutError(code, "Read error on file \"" + native.toStdString() + "\". " + std::strerror(code));
-    }
-    bytes.append(buffer, n);
-  }
-  ::close(fd);
-  return bytes;
-}
-
-// Replaces the file whole or not at all (directly where its folder takes no
-// temporary file).
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile file(path);
-  file.setDirectWriteFallback(true);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-  if (error != nullptr) *error = file.errorString();
-  file.cancelWriting();
-  return false;
-}
+// Whole or not at all; in place where the folder takes no temporary file.
+constexpr WholeFileOptions kEditorWrite{false, true};
 
 // "U+03B1" for the character's code point.
 QString CodePoint(const QString& character) {
@@ -143,7 +103,7 @@ void CopyPlotFiles(const QString& oldBase, const QString& newBase) {
     if (!source.open(QIODevice::ReadOnly)) continue;
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError) continue;
-    WriteWholeFile(to, bytes, nullptr);
+    WriteWholeFile(to, bytes, kEditorWrite);
   }
 }
 
@@ -520,8 +480,8 @@ bool TEditForm::WriteTextFile() {
     error = QStringLiteral("Cannot save file \"%1\": the character \"%2\" (%3) cannot be written in its "
                            "character set (%4)")
                 .arg(FileName, unwritable, CodePoint(unwritable), CharsetName(encoding_));
-  } else if (QString reason; !WriteWholeFile(FullPath(FileName), *bytes, &reason)) {
-    error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, reason);
+  } else if (const int code = WriteWholeFile(FullPath(FileName), *bytes, kEditorWrite); code != 0) {
+    error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemErrorText(code));
   }
   if (!error.isEmpty()) {
     ShowException(EInOutError(0, error.toLocal8Bit().toStdString()));
@@ -663,6 +623,16 @@ bool TEditForm::FormCloseQuery() {
     case BoxResult::No: return true;
     default: return false;
   }
+}
+
+void TEditForm::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (!event->isAccepted()) return;
+  for (QWidget* child : owner_.MDIChildren()) {
+    if (child != this && dynamic_cast<TEditForm*>(child) != nullptr) return;
+  }
+  owner_.SetPanelText(0, QString());
+  owner_.SetPanelText(1, QString());
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {

@@ -144,6 +144,9 @@ class TEditForm : public QWidget, public TMdiChild {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The last editor to close takes its caret position and modified mark
+  // out of the status bar.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenus();

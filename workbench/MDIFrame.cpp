@@ -20,7 +20,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -29,6 +28,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <fcntl.h>
 #include <random>
 #include <stdexcept>
@@ -51,6 +51,7 @@
 #include "QtHost.h"
 #include "RunCommand.h"
 #include "Splash.h"
+#include "WholeFile.h"
 
 namespace svx {
 
@@ -448,7 +449,27 @@ void TMainForm::FileOpenItemClick() {
   if (!OpenInNewEditor(answer.FileName)) return;
   if (!IsReportFileName(answer.FileName)) return;
   SetReportPlotFileNames(E, answer.FileName);
+  // The windows would draw another report's data, or none.
+  if (!IsLastRunReport(answer.FileName)) return;
   for (PlotWindow kind : PlotWindowsToOpen(QFileInfo(answer.FileName).absolutePath())) OpenPlotWindow(kind);
+}
+
+void TMainForm::NoteRunReport(const QString& report) {
+  runReport_ = QDir(host_.ProgramDir()).absoluteFilePath(report);
+  runOutputFile_ = E.SelectedOutputFile;
+}
+
+void TMainForm::ForgetRunReport() {
+  runReport_.clear();
+  runOutputFile_.clear();
+}
+
+bool TMainForm::IsLastRunReport(const QString& fileName) const {
+  if (runReport_.isEmpty() || E.SelectedOutputFile != runOutputFile_) return false;
+  std::error_code ec;
+  const QString path = QDir(host_.ProgramDir()).absoluteFilePath(fileName);
+  return std::filesystem::equivalent(QFile::encodeName(path).toStdString(),
+                                     QFile::encodeName(runReport_).toStdString(), ec);
 }
 
 // A window that cannot open the file has shown its message and stays empty.
@@ -692,14 +713,15 @@ int TMainForm::StartDialogMethodIndex() const {
 
 void TMainForm::SaveHistory() {
   SetProgramFolder(E);
-  QSaveFile file(QDir(host_.ProgramDir()).filePath(QStringLiteral("Solvarix.INP")));
-  // Whole or not at all, and without a message when it fails.
-  if (!file.open(QIODevice::WriteOnly)) return;
+  // A session that never showed the start dialog chose nothing: the last
+  // session's input, report and method stay.
+  if (E.HistoryPending != 0) return;
   QByteArray text;
   text += QByteArray::fromStdString(E.SelectedInputFile) + "\r\n";
   text += QByteArray::fromStdString(E.SelectedOutputFile) + "\r\n";
   text += QByteArray::number(StartDialogMethodIndex()) + "\r\n";
-  if (file.write(text) == text.size()) file.commit();
+  // Whole or not at all, and without a message when it fails.
+  WriteWholeFile(QDir(host_.ProgramDir()).filePath(QStringLiteral("Solvarix.INP")), text);
 }
 
 void TMainForm::RunEnded() {
@@ -728,7 +750,10 @@ bool EnsureCurrentOut(const QString& folder) {
   if (fd < 0) return errno == EEXIST;
   static const char line[] = "Start output!\r\n";
   const bool written = ::write(fd, line, sizeof line - 1) == static_cast<ssize_t>(sizeof line - 1);
-  return ::close(fd) == 0 && written;
+  if (::close(fd) == 0 && written) return true;
+  // A report cut short would be offered as one.
+  ::unlink(native.constData());
+  return false;
 }
 
 QString ExtractFileExt(const QString& fileName) {

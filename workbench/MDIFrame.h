@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Model.h"
@@ -164,15 +165,23 @@ class TMainForm : public QMainWindow {
 
   // The result windows (after a run and from File > Open): each creates its
   // window in the MDI area and loads it, showing the window's own box when
-  // its file cannot be used; a file with text where a number belongs raises
-  // EInOutError out of them, the window staying blank. The regression window
-  // is hidden, loaded anew and shown when its load took enough rows.
+  // its file cannot be used (one with text where a number belongs is named),
+  // the window staying blank. The regression window is hidden, loaded anew
+  // and shown when its load took enough rows.
   void OpenResidualWindow();
   void OpenPercentageWindow();
   void OpenTitrationWindow();
   void ReloadRegressionWindow();
   // The plot windows that the report's plot files allow, in the order tested.
   QList<PlotWindow> PlotWindowsToOpen(const QString& reportFolder);
+
+  // The report of the last run made here, when that run wrote the plot data
+  // of its systems: the plot windows draw the files named from
+  // SelectedOutputFile, so only this report's own data while the start
+  // dialog still selects it. File > Open opens plot windows for it alone.
+  void NoteRunReport(const QString& report);
+  void ForgetRunReport();
+  bool IsLastRunReport(const QString& fileName) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -201,6 +210,8 @@ class TMainForm : public QMainWindow {
   QList<QAction*> windowListItems_;
   QLabel* panels_[3];
   QString openDialogFileName_;
+  QString runReport_;           // the last run's report, empty for none
+  std::string runOutputFile_;   // SelectedOutputFile of that run
   // Where the picture dialogs start: the folder of the last picture chosen,
   // at first the program's folder.
   QString pictureDialogFolder_;

@@ -60,7 +60,9 @@ void TPFPForm::CheckBoxPointsClick() {
 }
 
 void TPFPForm::PFPCurve() {
-  loaded_ = Load();
+  // Nothing of an earlier load stays drawn, however this one ends.
+  loaded_ = false;
+  loaded_ = LoadNaming([this] { return Load(); });
   update();
 }
 

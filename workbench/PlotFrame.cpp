@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "MDIFrame.h"
 #include "NumText.h"
 #include "QtHost.h"
+#include "RegularFile.h"
 #include "ResultTables.h"
 
 namespace svx {
@@ -50,11 +50,14 @@ void RebuildBlockSelector(QComboBox& box, QLabel& label, int numBlocks, int curB
 // ---------------------------------------------------------------------------
 
 bool PlotDataFile::Open(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return false;
-  text_.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  std::optional<QByteArray> bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const EInOutError&) {
+    return false;
+  }
+  if (!bytes) return false;
+  text_.assign(bytes->constData(), static_cast<std::size_t>(bytes->size()));
   pos_ = 0;
   return true;
 }
@@ -94,7 +97,7 @@ void PlotDataFile::SkipLine() {
 
 namespace {
 
-[[noreturn]] void InvalidNumber() { throw EInOutError(106, "Invalid numeric format"); }
+[[noreturn]] void InvalidNumber() { throw EInvalidPlotNumber(106, "Invalid numeric format"); }
 
 }  // namespace
 
@@ -185,9 +188,9 @@ void PlotCanvas::UsePlotFont() {
   textColor_ = cl::Black;
 }
 
-void PlotCanvas::UseFont(int pointSize, const QColor& color) {
+void PlotCanvas::UseFont(qreal pointSize, const QColor& color) {
   QFont font = p_.font();
-  font.setPointSize(pointSize);
+  font.setPointSizeF(pointSize);
   p_.setFont(font);
   textColor_ = color;
 }
@@ -363,8 +366,15 @@ void TPlotForm::ComboBoxBlockChange(int index) {
   Reload();
 }
 
+const PlotLayout& TPlotForm::Drawn() const {
+  static const PlotLayout none;
+  // A resize is repainted: until then the last drawing is not what shows.
+  return drawn_.Rr - drawn_.L == width() && drawn_.B - drawn_.T == height() ? drawn_ : none;
+}
+
 void TPlotForm::StartLoad() {
   ForgetDrawing();
+  fileName_.clear();
   RebuildSelector();
 }
 
@@ -374,9 +384,21 @@ void TPlotForm::RebuildSelector() {
 }
 
 bool TPlotForm::OpenPlotFile(const std::string& name, PlotDataFile& file) {
+  fileName_ = name;
   if (file.Open(PlotFilePath(host_.ProgramDir(), name))) return true;
   Inform(QStringLiteral("Cannot open file '") + QString::fromLocal8Bit(name) + QStringLiteral("'"));
   return false;
+}
+
+bool TPlotForm::LoadNaming(const std::function<bool()>& load) {
+  try {
+    return load();
+  } catch (const EInvalidPlotNumber& e) {
+    ForgetDrawing();
+    Inform(QString::fromLatin1(e.what()) + QStringLiteral(" in file '") + QString::fromLocal8Bit(fileName_) +
+           QStringLiteral("'"));
+    return false;
+  }
 }
 
 void TPlotForm::CannotRead(const std::string& name) {
@@ -406,7 +428,7 @@ QCheckBox* TPlotForm::AddPointsCheckBox(const QString& caption, const std::funct
 void TPlotForm::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.fillRect(rect(), cl::White);
-  if (const std::optional<PlotLayout> g = Draw(painter)) drawn_ = *g;
+  drawn_ = Draw(painter).value_or(PlotLayout{});
 }
 
 void TPlotForm::mouseMoveEvent(QMouseEvent* event) {

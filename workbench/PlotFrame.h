@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "Model.h"
 
 class QCheckBox;
@@ -55,14 +56,21 @@ int CheckedBlock(int curBlock, int numBlocks);
 // hidden; then the selection is `curBlock`.
 void RebuildBlockSelector(QComboBox& box, QLabel& label, int numBlocks, int curBlock);
 
+// Text where a number belongs in a plot-data file ("Invalid numeric format").
+class EInvalidPlotNumber : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+};
+
 // A plot-data file read the way the run-time library reads text: numbers
 // separated by blanks, a row being its leading numbers and then a skip to the
-// next line. A text where a number should stand raises EInOutError ("Invalid
-// numeric format"); a row that ends early, or a file that ends before its
-// rows, makes the reading functions return false (nothing reads as 0).
+// next line. A text where a number should stand raises EInvalidPlotNumber; a
+// row that ends early, or a file that ends before its rows, makes the reading
+// functions return false (nothing reads as 0).
 class PlotDataFile {
  public:
-  // The whole file; false when it cannot be opened (or read).
+  // The whole file; false when it cannot be opened as a regular file (a FIFO
+  // is refused without waiting for a writer) or cannot be read.
   bool Open(const QString& path);
   // Back to the first line.
   void Reset() { pos_ = 0; }
@@ -134,8 +142,8 @@ class PlotCanvas {
 
   // The plot font: size 8 of "ANSI_Var_Font", normal, black.
   void UsePlotFont();
-  // The font at another size and colour.
-  void UseFont(int pointSize, const QColor& color);
+  // The font at another size (in points, halves too) and colour.
+  void UseFont(qreal pointSize, const QColor& color);
   int TextWidth(const QString& text) const;
   // The font's height value: negative, the character height in pixels.
   int FontHeight() const;
@@ -224,9 +232,10 @@ class TPlotForm : public QWidget {
   QComboBox* ComboBoxBlock;
   int CurBlock = 0;  // the data set shown, from 0
 
-  // The geometry of the last drawing that completed; empty when nothing was
-  // drawn since the last load, so that the readout says nothing.
-  const PlotLayout& Drawn() const { return drawn_; }
+  // The geometry of the drawing on the screen: empty when the last repaint
+  // drew nothing (a failed load, a client smaller than the margins) or the
+  // window has another size since, so that the readout says nothing.
+  const PlotLayout& Drawn() const;
 
   // The window's drawing routine: load (read, check, box) and repaint.
   virtual void Reload() = 0;
@@ -244,6 +253,10 @@ class TPlotForm : public QWidget {
   // Opens the window's file in the program's folder; the "Cannot open file"
   // box and false when it cannot.
   bool OpenPlotFile(const std::string& name, PlotDataFile& file);
+  // Runs a load that reads the file OpenPlotFile opened: text where a number
+  // belongs ends it with the window's box that names the file. The load's
+  // answer, false for that end.
+  bool LoadNaming(const std::function<bool()>& load);
   // The box of a file that ends early or holds a count beyond the limit.
   void CannotRead(const std::string& name);
   // An information box with the single button Yes.
@@ -269,6 +282,7 @@ class TPlotForm : public QWidget {
 
  private:
   PlotLayout drawn_;
+  std::string fileName_;  // the file the load reads
   QCheckBox* anchored_ = nullptr;  // kept at the bottom left corner
 };
 

@@ -44,11 +44,13 @@ void OpenResults(TMainForm& form, RunCalls& calls) {
   form.LastRunInputName = QString::fromLocal8Bit(E.InputFileName);
   form.OpeningRunResults = true;
   if (E.ErrCode == 0 && E.StageIncomplete == 0) {
-    calls.Open(form, ResultWindow::Report, StartCalcDlg->SelectedOutputItem());
+    const QString report = StartCalcDlg->SelectedOutputItem();
+    calls.Open(form, ResultWindow::Report, report);
     for (ResultWindow window : PlotWindowsAfterRun(E)) calls.Open(form, window, QString());
     // A run without a system wrote no plot data: the regression window would
     // go on showing an older run's.
     if (E.NumSystems == 0 && FormLinRegXY != nullptr && FormLinRegXY->isVisible()) FormLinRegXY->hide();
+    if (E.NumSystems != 0) form.NoteRunReport(report);
   }
   form.OpeningRunResults = false;
 }
@@ -141,6 +143,8 @@ void RunCommand(TMainForm& form, byte singleStep) {
   Engine& E = form.Eng();
 
   form.CloseAllClick();
+  // The run rewrites the plot data: no earlier report's stays to draw.
+  form.ForgetRunReport();
   E.CancelRequested = 0;
   E.SingleStep = singleStep;
   form.MenuCompute->menuAction()->setEnabled(false);

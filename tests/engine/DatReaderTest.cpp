@@ -626,6 +626,36 @@ TEST_F(DatReaderTest, BlocksWithoutPointsAfterAFullSystem) {
   ExpectRel(E.TotalConc(3300, 1), (0.1L + 0.1L * 3.299L) / (10 + 3.299L), "T(3300,1)");
 }
 
+// A system without a single point is refused where its first points should
+// stand; an empty block beside one with points is read (above).
+TEST_F(DatReaderTest, SystemWithoutPointsShowsErrorOne) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      // titration: after the titrant concentrations of line 14
+      {"titration", OneBlock(1, 0, "0.01 0.02 10\n0.1 0\n\n", "0.5", 2), {At(14)}},
+      // batch: the observed values would follow the print control of line 12
+      {"batch", OneBlock(0, 0, "\n", ""), {At(12)}},
+      // a type that reads no block data: after its own box, at the end of the block data
+      {"unknown type", OneBlock(3, 0, "", ""),
+       {"Incorrect data type - impossible experimental method; see Help.", At(12)}},
+      {"two empty blocks",
+       "1\nT\n1 2\n1 1 2\n0 0\n8 0\n0 1 1 0 1 1\n1\n1\n1\n1\n0.01 10\n0.1\n\n\n\n", {At(13)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.Boxes.clear();
+    Read(c.text);
+    ASSERT_EQ(host_.Boxes.size(), c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(host_.Boxes[i].Text, c.boxes[i]);
+    EXPECT_EQ(host_.Boxes.back().Caption, kInput);
+    EXPECT_EQ(E.ErrCode, 1);
+    EXPECT_EQ(E.StageIncomplete, 1);
+  }
+}
+
 TEST_F(DatReaderTest, SecondSystemStartsAfterTheLastValuesLineEnd) {
   const std::string first = Body(8, 3, "0.01 10\n0.1\n0 1 1\n1 2 3", "");
   const std::string second = Body(1, 3, "0.02 20\n0.1\n0 1 1\n4 5 6", "0.5");

@@ -216,13 +216,13 @@ TEST_F(RunDriverTest, RunWithoutSystemsWritesBannerAndTimeLinesOnly) {
                  "                   related values from experimental data.\n"
                  "                           Fitting method: Simplex\n"
                  "                We  5/3/2025\n"
-                 "                09:05:03.07\n"
+                 "                09:05:03.007\n"
                  "\n"
                  "\n"
                  "_________________________________\n"
                  "\n"
-                 "FINAL   TIME:   09:05:03.07\n"
-                 "TIME OF COMPUTATIONS: 00:00:00.00\n"));
+                 "FINAL   TIME:   09:05:03.007\n"
+                 "TIME OF COMPUTATIONS: 00:00:00.000\n"));
   // The plot files are named from the report name up to its first ".".
   for (const char* name : {"RES.PFP", "RES.TTC", "RES.RAC", "CURRENT.OU~"}) {
     EXPECT_EQ(ReadFile(file(name)), "") << name;
@@ -288,7 +288,7 @@ TEST_F(RunDriverTest, EmptySystemCountShowsErrorOneAndEndsWithTheTimeLines) {
   EXPECT_EQ(E.NumSystems, 0);
   const std::string report = Report();
   EXPECT_NE(report.find("Fitting method: Simplex\r\n"), std::string::npos);
-  EXPECT_NE(report.find("\r\n_________________________________\r\n\r\nFINAL   TIME:   12:00:00.00\r\n"),
+  EXPECT_NE(report.find("\r\n_________________________________\r\n\r\nFINAL   TIME:   12:00:00.000\r\n"),
             std::string::npos);
   EXPECT_EQ(ReadFile(file("INIT_INP.TMP")), "0\r\n");
 }
@@ -552,9 +552,13 @@ TEST_F(RunDriverTest, SingleStepCalculatesOnceAndReportsEverySystem) {
 TEST(RunDriverText, ElapsedTimeIsHoursMinutesSecondsAndMilliseconds) {
   EXPECT_EQ(ElapsedText(0.5L), "00:00:00.500");
   EXPECT_EQ(ElapsedText(3725.25L), "01:02:05.250");
-  EXPECT_EQ(ElapsedText(0), "00:00:00.00");
+  EXPECT_EQ(ElapsedText(0), "00:00:00.000");
   EXPECT_EQ(ElapsedText(59.75L), "00:00:59.750");
-  EXPECT_EQ(ElapsedText(36000 + 600 + 1), "10:10:01.00");
+  EXPECT_EQ(ElapsedText(36000 + 600 + 1), "10:10:01.000");
+  // Milliseconds below 100 keep their place: 41 ms is not 0.41 s, 1.089 s not 1.89 s.
+  EXPECT_EQ(ElapsedText(0.0415L), "00:00:00.041");
+  EXPECT_EQ(ElapsedText(1.0895L), "00:00:01.089");
+  EXPECT_EQ(ElapsedText(0.0095L), "00:00:00.009");
 }
 
 TEST(RunDriverText, DayNamesStartOnSunday) {
@@ -584,6 +588,33 @@ TEST_F(RunDriverTest, ElapsedTimeOfARunThatPassesMidnightIsNotNegative) {
   EXPECT_NE(report.find("                23:59:59.500\r\n"), std::string::npos);
   EXPECT_NE(report.find("FINAL   TIME:   00:00:01.250\r\nTIME OF COMPUTATIONS: 00:00:01.750\r\n"),
             std::string::npos);
+}
+
+// Every time line of a report writes its milliseconds in three digits (the
+// elapsed time's own cases are ElapsedText's above).
+TEST_F(RunDriverTest, TimeLinesWriteMillisecondsInThreeDigits) {
+  struct Case {
+    int startMs, endMs;
+    const char* lines[2];
+  };
+  const Case cases[] = {
+      {9, 41, {"\r\n                08:00:00.009\r\n", "\r\nFINAL   TIME:   08:00:01.041\r\n"}},
+      {0, 9, {"\r\n                08:00:00.000\r\n", "\r\nFINAL   TIME:   08:00:01.009\r\n"}},
+      {0, 125, {"\r\n                08:00:00.000\r\n",
+                "\r\nFINAL   TIME:   08:00:01.125\r\nTIME OF COMPUTATIONS: 00:00:01.125\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[1]);
+    TwoTimesHost clock(dir_.path().string());
+    clock.start = DateTime{2025, 3, 5, 8, 0, 0, c.startMs, 4};
+    clock.end = DateTime{2025, 3, 5, 8, 0, 1, c.endMs, 4};
+    E.Host = &clock;
+    WriteFile(file("A.DAT"), "0\r\n");
+    WriteRunControl("A.DAT");
+    RunSimplex(E);
+    const std::string report = Report();
+    for (const char* line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << report;
+  }
 }
 
 TEST_F(RunDriverTest, ElapsedTimeOfAnHourLongRun) {

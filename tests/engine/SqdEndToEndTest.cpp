@@ -170,5 +170,22 @@ TEST_F(SqdEndToEndTest, ReaderErrorEndsTheRunAfterTheTitle) {
   EXPECT_EQ(report.find("TABLE 1:"), std::string::npos);
 }
 
+// A file cut after its electrode line holds no point: nothing is fitted, by any method.
+TEST_F(SqdEndToEndTest, TitrationWithoutPointsEndsTheRunLikeAReaderError) {
+  const std::string cut = Fixture("H2L.SQD").substr(0, 600);
+  for (const char* method : {"simplex", "gradient", "montecarlo"}) {
+    SCOPED_TRACE(method);
+    Input("CUT.SQD", cut);
+    const RunResult r = Run(std::string("--method ") + method + " --seed 1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Data Input in SUPERQUQD Format: Data input error. Please, look line 12\n");
+    const std::string report = Read("CURRENT.OUT");
+    EXPECT_NE(report.find("\r\nH2L + HCl titrated with 0.1 M KOH"), std::string::npos);
+    EXPECT_EQ(report.find("Number of experimental points"), std::string::npos);
+    EXPECT_EQ(report.find("lgBETA("), std::string::npos);
+    EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace svx

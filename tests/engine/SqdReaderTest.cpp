@@ -592,6 +592,11 @@ const ErrorCase kErrorCases[] = {
      kLook + "12 -TITRE volume (total volume not greater than 0)"},
     {"TotalVolumeNegative", [](Sqd& s) { s.points[0] = "   -30.000   218.000"; }, kSqd,
      kLook + "12 -TITRE volume (total volume not greater than 0)"},
+    // Nothing to fit: no point line at all, only points left out, or the file ends after the electrode.
+    {"NoPoints", [](Sqd& s) { s.points.clear(); }, kSqd, kLook + "12"},
+    {"EveryPointJumped", [](Sqd& s) { s.points = {"     1.200   218.000              1"}; }, kSqd,
+     kLook + "12"},
+    {"EndsAfterTheElectrodeLine", [](Sqd& s) { s.keepLines = 14; }, kSqd, kLook + "12"},
     {"ThreeThousandThreeHundredAndOnePoints",
      [](Sqd& s) {
        s.points.clear();

@@ -17,12 +17,16 @@
 
 #include <cfloat>
 #include <filesystem>
+#include <functional>
+#include <tuple>
+#include <vector>
 
 #include "Application.h"
 #include "Calculat.h"
 #include "MDIEdit.h"
 #include "MDIFrame.h"
 #include "RunCommand.h"
+#include "SmallFileSystem.h"
 #include "WorkbenchSupport.h"
 
 namespace svx::test {
@@ -54,6 +58,15 @@ void Key(QWidget* to, int key, const QString& text, Qt::KeyboardModifiers modifi
 void Type(QComboBox* list, const QString& text) {
   list->lineEdit()->selectAll();
   for (QChar c : text) Key(list, c.toUpper().unicode(), QString(c));
+}
+
+// OK clicked: whether the dialog stays open.
+bool OkKeepsItOpen(TStartCalcDlg& d) {
+  bool finished = false;
+  const QMetaObject::Connection c = QObject::connect(&d, &QDialog::finished, [&finished] { finished = true; });
+  d.BitBtnOk->click();
+  QObject::disconnect(c);
+  return !finished;
 }
 
 class StartDialogTest : public RunWindowsTest {
@@ -164,12 +177,14 @@ TEST_F(StartDialogTest, EmptyListsSelectNothingAndOkCancelsAfterWritingEmptyName
               EXPECT_EQ(d.ComboBoxInput->count(), 0);
               EXPECT_EQ(d.ComboBoxOutput->count(), 0);
               EXPECT_EQ(d.ComboBoxInput->currentIndex(), -1);
+              EXPECT_TRUE(OkKeepsItOpen(d)) << "no report name";
+              Type(d.ComboBoxOutput, QStringLiteral("RUN"));
               d.BitBtnOk->click();
-            }),
+            }, 1),
             QDialog::Rejected);
   EXPECT_EQ(E.SelectedInputFile, "");
-  EXPECT_EQ(E.SelectedOutputFile, "");
-  EXPECT_EQ(InIn(), "\r\n\r\n");
+  EXPECT_EQ(E.SelectedOutputFile, "RUN.OUT");
+  EXPECT_EQ(InIn(), "\r\nRUN.OUT\r\n");
 }
 
 TEST_F(StartDialogTest, ChoicesFromTheListsBecomeTheSelection) {
@@ -445,31 +460,59 @@ TEST_F(StartDialogTest, PastedTextLosesWhatTheKeyFilterDiscards) {
   });
 }
 
-TEST_F(StartDialogTest, AReportNameWithNothingBeforeItsPointRunsNothing) {
+// OK without a report name: a box, the dialog open, nothing written.
+void ExpectRefusedReportName(const RecordingBoxes& boxes, TStartCalcDlg& d, const QString& typed) {
+  EXPECT_TRUE(OkKeepsItOpen(d));
+  ASSERT_FALSE(boxes.Asked.empty());
+  const RecordedBox& box = boxes.Asked.back();
+  EXPECT_EQ(box.Text,
+            QStringLiteral("Please, input correct name of output file: the part before its first \".\" "
+                           "names the report."));
+  EXPECT_EQ(box.Caption, QStringLiteral("Information"));
+  EXPECT_EQ(box.Icon, BoxIcon::Information);
+  EXPECT_EQ(box.Buttons, BoxButtons::Ok);
+  EXPECT_EQ(d.ComboBoxOutput->currentText(), typed) << "the field as the user left it";
+}
+
+TEST_F(StartDialogTest, AReportNameWithNothingBeforeItsPointIsRefusedAndTheDialogStaysOpen) {
   Touch("TEST.DAT");
+  WriteFile(file("IN.IN"), "OLD.DAT\r\nOLD.OUT\r\n");
   E.HistoryPending = 0;
   for (const char* typed : {".OUT", ".", "..x"}) {
     SCOPED_TRACE(typed);
-    EXPECT_EQ(Show([&](TStartCalcDlg& d) {
-                Type(d.ComboBoxOutput, QString::fromLatin1(typed));
-                d.BitBtnOk->click();
-              }),
+    const QString panel = Form().PanelText(2);
+    EXPECT_EQ(Show(
+                  [&](TStartCalcDlg& d) {
+                    const QStringList items = Items(d.ComboBoxOutput);
+                    Type(d.ComboBoxOutput, QString::fromLatin1(typed));
+                    ExpectRefusedReportName(boxes_, d, QString::fromLatin1(typed));
+                    EXPECT_EQ(Items(d.ComboBoxOutput), items) << "no report added to the list";
+                    d.OnClickCalcel();
+                  },
+                  1),
               QDialog::Rejected);
-    EXPECT_EQ(InIn(), "TEST.DAT\r\n.OUT\r\n");
+    EXPECT_EQ(InIn(), "OLD.DAT\r\nOLD.OUT\r\n");
+    EXPECT_EQ(Form().PanelText(2), panel);
+    EXPECT_EQ(E.SelectedOutputFile, "CURRENT.OUT");
   }
 }
 
-TEST_F(StartDialogTest, AReportTextClearedByTheUserSelectsNoReport) {
+TEST_F(StartDialogTest, AReportTextClearedByTheUserIsRefusedUntilANameIsTyped) {
   Touch("TEST.DAT");
   E.HistoryPending = 0;
-  EXPECT_EQ(Show([](TStartCalcDlg& d) {
-              d.ComboBoxOutput->lineEdit()->selectAll();
-              Key(d.ComboBoxOutput, Qt::Key_Delete, QString());
-              EXPECT_EQ(d.SelectedOutputItem(), QString());
-              d.BitBtnOk->click();
-            }),
-            QDialog::Rejected);
-  EXPECT_EQ(InIn(), "TEST.DAT\r\n\r\n");
+  EXPECT_EQ(Show(
+                [this](TStartCalcDlg& d) {
+                  d.ComboBoxOutput->lineEdit()->selectAll();
+                  Key(d.ComboBoxOutput, Qt::Key_Delete, QString());
+                  EXPECT_EQ(d.SelectedOutputItem(), QString());
+                  ExpectRefusedReportName(boxes_, d, QString());
+                  EXPECT_EQ(InIn(), "(none)");
+                  Type(d.ComboBoxOutput, QStringLiteral("RUN.2"));
+                  d.BitBtnOk->click();
+                },
+                1),
+            QDialog::Accepted);
+  EXPECT_EQ(InIn(), "TEST.DAT\r\nRUN.OUT\r\n");
 }
 
 // OK.
@@ -513,6 +556,30 @@ TEST_F(StartDialogTest, ARunControlFileThatCannotBeWrittenIsReportedAndRunsNothi
   // The status-bar line and the Method menu stay as done.
   EXPECT_TRUE(Form().PanelText(2).startsWith(QStringLiteral("Fitting method: Gradient")));
   EXPECT_EQ(Checked(), FitMethod::Gradient);
+}
+
+TEST_F(StartDialogTest, ARunControlFileThatTheDiskRefusesIsNamedAndTheOldOneStays) {
+  SmallFileSystem disk(dir_.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  Touch("TEST.DAT");
+  Touch("CURRENT.OUT");
+  const std::string old = "OLD.DAT\r\nOLD.OUT\r\n";
+  WriteFile(file("IN.IN"), old);
+  E.HistoryPending = 0;
+  const std::tuple<const char*, std::function<void()>, const char*> cases[] = {
+      {"full disk", [&] { disk.Fill(0); }, "I/O error 28 (No space left on device): 'IN.IN'"},
+      {"read-only file system", [&] { disk.MakeReadOnly(); }, "I/O error 30 (Read-only file system): 'IN.IN'"}};
+  for (const auto& [what, refuse, text] : cases) {
+    SCOPED_TRACE(what);
+    refuse();
+    boxes_.Asked.clear();
+    EXPECT_EQ(Show([](TStartCalcDlg& d) { d.BitBtnOk->click(); }, 1), QDialog::Rejected);
+    ASSERT_EQ(boxes_.Asked.size(), 2u);
+    EXPECT_EQ(boxes_.Asked[1].Text, QString::fromLatin1(text));
+    EXPECT_EQ(boxes_.Asked[1].Icon, BoxIcon::Error);
+    EXPECT_EQ(InIn(), old);
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"CURRENT.OUT", "IN.IN", "TEST.DAT"}));
+  }
 }
 
 TEST_F(StartDialogTest, DeltaRfTextsWithTheOneByOneMode) {

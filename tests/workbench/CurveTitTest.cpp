@@ -117,6 +117,47 @@ TEST_F(CurveTitTest, CalculatedValuesOutsideTheRangeLeaveTheFrameUnclipped) {
   EXPECT_GT(CountColour(dots, kRed, QRect(150, 0, 100, 36)), 0) << "the dot of 35 above the frame";
 }
 
+TEST(TitrationXTicks, WholePointNumbersWhereTheyHaveAPosition) {
+  const extended huge = 1e4932L;  // the range from -huge to huge is beyond the largest number
+  const struct {
+    const char* what;
+    extended xmin, xmax;
+    std::vector<extended> values;
+    std::vector<int> lines, labels;
+  } cases[] = {
+      // 2.5 rounds to 2; lines rounded, labels from the truncated position less K.
+      {"points 1 to 4", 1, 4, {1, 2, 2, 3, 4}, {84, 182, 182, 281, 379}, {76, 174, 174, 272, 371}},
+      {"a range of 2E4900", -1e4900L, 1e4900L, {-1e4900L, -5e4899L, 0, 5e4899L, 1e4900L},
+       {84, 158, 232, 305, 379}, {76, 149, 223, 297, 371}},
+      {"a range that is not finite", -huge, huge, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PlotLayout g = MakeLayout(QRect(0, 0, 427, 273), 3, Halves::Truncate, c.xmin, c.xmax, 0, 1);
+    const std::vector<TitrationTick> ticks = TitrationXTicks(g);
+    ASSERT_EQ(ticks.size(), c.values.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      EXPECT_LE(std::fabs(ticks[i].Value - c.values[i]), 1e-15L * std::fabs(c.xmax)) << i;
+      EXPECT_EQ(ticks[i].Line, c.lines[i]) << i;
+      EXPECT_EQ(ticks[i].Label, c.labels[i]) << i;
+    }
+  }
+}
+
+TEST_F(CurveTitTest, AnXRangeBeyondTheLargestNumberDrawsWhatHasAPosition) {
+  SetTables({{1}}, {2});
+  Write("CURRENT1.ECP", "2\n-1e4932 1\n1e4932 2\n-1e4932 1\n1e4932 2\n");
+  TTitCurveForm& w = Window();
+  const QImage image = Render(w);
+  EXPECT_TRUE(boxes_.Asked.empty());
+  EXPECT_FALSE(w.Drawn().Empty());
+  EXPECT_EQ(image.pixel(72, 36), kBlack) << "the frame";
+  EXPECT_EQ(image.pixel(80, 225), kBlack) << "the circle of the first point, at the left edge";
+  // Along the bottom edge only the frame: no tick at a position made up.
+  EXPECT_EQ(CountColour(image, kBlack, QRect(73, 230, 318, 7)), 0);
+  MoveMouse(&w, QPoint(100, 100));
+}
+
 TEST_F(CurveTitTest, EveryPointCountTheEngineAllows) {
   std::vector<std::pair<double, double>> exp, calc;
   for (int i = 1; i <= 3300; ++i) {

@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include "Delta.h"
-#include "Errors.h"
 #include "MDIFrame.h"
 #include "PlotTestSupport.h"
 
@@ -154,20 +153,23 @@ TEST_F(DeltaTest, FilesThatCannotBeReadShowOneBoxAndDrawNothing) {
   }
 }
 
-TEST_F(DeltaTest, TextForANumberIsAnInputOutputError) {
+TEST_F(DeltaTest, TextForANumberIsNamedInTheWindowsBox) {
   Write("CURRENT1.GAR", "2\n1 1\n2 x\n");
   auto w = std::make_unique<TDeltaForm>(Form());
-  EXPECT_THROW(w->DeltaY(), EInOutError);
-  // Through the selector the default error box shows it.
+  boxes_.Answer(BoxResult::Yes);
+  EXPECT_NO_THROW(w->DeltaY());
+  EXPECT_EQ(boxes_.Texts(), QStringList{"Invalid numeric format in file 'CURRENT1.GAR'"});
+  // Through the selector the same box.
   SetTables({{1}}, {2, 2});
   Write("CURRENT1.GAR", "2\n1 1\n2 2\n");
   w->DeltaY();
-  boxes_.Answer(BoxResult::Ok);
   Write("CURRENT2.GAR", "2\n1 1\n2 x\n");
+  boxes_.Asked.clear();
+  boxes_.Answer(BoxResult::Yes);
   w->ComboBoxBlock->activated(1);
   ASSERT_EQ(boxes_.Asked.size(), 1u);
-  EXPECT_EQ(boxes_.Asked[0].Text, QStringLiteral("Invalid numeric format"));
-  EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Error);
+  EXPECT_EQ(boxes_.Asked[0].Text, QStringLiteral("Invalid numeric format in file 'CURRENT2.GAR'"));
+  EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Information);
   const QImage image = Render(*w);
   EXPECT_EQ(CountColour(image, kPurple), 0) << "the failed load leaves nothing to draw";
 }

@@ -9,6 +9,7 @@
 #include "ExpPlanCurve.h"
 #include "NumText.h"
 #include "PlanSupport.h"
+#include "SmallFileSystem.h"
 
 namespace svx::test {
 namespace {
@@ -185,6 +186,18 @@ TEST_F(FitCurveTest, MissingTtcFileAndUnwritableTickFile) {
   boxes_.Asked.clear();
   boxes_.Answer(BoxResult::Ok);
   EXPECT_FALSE(Draw(TtcSection(kFour, kFour)));
+  EXPECT_EQ(boxes_.Texts(), QStringList({"Cannot write into file 'PLOT.OU~'"}));
+  EXPECT_TRUE(picture_.isNull());
+}
+
+TEST_F(FitCurveTest, ATickFileThatTheDiskRefusesShowsItsBoxAndDrawsNothing) {
+  SmallFileSystem disk(dir_.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  WriteFile(file("_ExpPlan.TTC"), TtcSection(kFour, kFour));
+  disk.Fill(0);
+  boxes_.Answer(BoxResult::Ok);
+  EXPECT_FALSE(DrawFitCurve(picture_, QSize(kFitCurveWidth, kFitCurveHeight), Path(QStringLiteral("_ExpPlan.TTC")),
+                            Path(QStringLiteral("PLOT.OU~")), -1));
   EXPECT_EQ(boxes_.Texts(), QStringList({"Cannot write into file 'PLOT.OU~'"}));
   EXPECT_TRUE(picture_.isNull());
 }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include "PLEX_EQ.h"
 #include "PlanSupport.h"
 #include "RunHarness.h"
+#include "SmallFileSystem.h"
 
 namespace svx::test {
 namespace {
@@ -218,6 +220,39 @@ TEST_F(ExpPlanDatTest, AReadOnlyFolderOrFileIsAnIoErrorAndTouchesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(file("ro")), fs::directory_iterator()), 1) << "no temporary file left";
   EXPECT_EQ(Plan().windowTitle(), QStringLiteral("Experimental Data and Speciation"));
   EXPECT_TRUE(Plan().Modified);
+}
+
+TEST_F(ExpPlanDatTest, ASaveThatTheDiskRefusesNamesTheSystemsReasonAndTouchesNothing) {
+  TempDir other;
+  SmallFileSystem disk(other.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  WriteFile(other.file("X.DAT"), "the data\r\n");
+  WriteFile(other.file("X.BAK"), "the backup\r\n");
+  EnterSmallSystem();
+  struct Case {
+    const char* what;
+    std::function<void()> refuse;
+    const char* name;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"missing folder", [] {}, "gone/X.DAT", "I/O error 2 (No such file or directory): '"},
+      {"full disk", [&] { disk.Fill(0); }, "X.DAT", "I/O error 28 (No space left on device): '"},
+      {"read-only file system", [&] { disk.MakeReadOnly(); }, "X.DAT", "I/O error 30 (Read-only file system): '"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.refuse();
+    boxes_.Asked.clear();
+    const QString path = QString::fromStdString(other.file(c.name));
+    EXPECT_FALSE(Save(path, fs::exists(path.toStdString()), 1));
+    EXPECT_EQ(boxes_.Texts().back(), QString::fromLatin1(c.error) + path + "'");
+    EXPECT_EQ(boxes_.Asked.back().Icon, BoxIcon::Error);
+    EXPECT_EQ(ReadFile(other.file("X.DAT")), "the data\r\n");
+    EXPECT_EQ(ReadFile(other.file("X.BAK")), "the backup\r\n");
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"X.BAK", "X.DAT"}));
+    EXPECT_TRUE(Plan().Modified);
+  }
 }
 
 TEST_F(ExpPlanDatTest, TheSavedNameEndsInDat) {

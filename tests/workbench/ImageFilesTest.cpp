@@ -15,12 +15,14 @@
 #include <QThread>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
 #include "Application.h"
 #include "ImageFiles.h"
 #include "MDIFrame.h"
+#include "SmallFileSystem.h"
 #include "WorkbenchSupport.h"
 
 namespace svx::test {
@@ -277,7 +279,8 @@ TEST_F(PicturesTest, AFailedSaveShowsTheDefaultErrorBoxNamingTheFile) {
   ASSERT_TRUE(QDir().mkdir(folder));
   const QString missing = Path(QStringLiteral("no such folder/pic.JPG"));
   AddChild({50, 30}, kRed, kBlue);
-  for (const QString& path : {folder, missing}) {
+  const std::pair<QString, const char*> cases[] = {{folder, "Is a directory"}, {missing, "No such file or directory"}};
+  for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path.toStdString());
     boxes_.Asked.clear();
     boxes_.AnswerSave(path);
@@ -287,10 +290,34 @@ TEST_F(PicturesTest, AFailedSaveShowsTheDefaultErrorBoxNamingTheFile) {
     const RecordedBox& box = boxes_.Asked[1];
     EXPECT_EQ(box.Caption, ApplicationTitle());
     EXPECT_EQ(box.Icon, BoxIcon::Error);
-    EXPECT_TRUE(box.Text.startsWith(QStringLiteral("Cannot create file '") + path + QStringLiteral("' ("))) << box.Text.toStdString();
+    EXPECT_EQ(box.Text, QStringLiteral("Cannot create file '") + path + "' (" + reason + ").");
   }
   EXPECT_TRUE(QFileInfo(folder).isDir());
   EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(PicturesTest, ASaveThatTheDiskRefusesNamesTheReasonAndKeepsTheOldPicture) {
+  SmallFileSystem disk(dir_.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  AddChild({50, 30}, kRed, kBlue);
+  const QString path = Path(QStringLiteral("old.JPG"));
+  WriteFile(path.toStdString(), "the old picture");
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"No space left on device", [&] { disk.Fill(0); }}, {"Read-only file system", [&] { disk.MakeReadOnly(); }}};
+  for (const auto& [reason, refuse] : cases) {
+    SCOPED_TRACE(reason);
+    refuse();
+    boxes_.Asked.clear();
+    boxes_.AnswerSave(path);
+    boxes_.Answer(BoxResult::Yes);
+    boxes_.Answer(BoxResult::Ok);
+    Form().MenuSaveasImageClick();
+    ASSERT_EQ(boxes_.Asked.size(), 3u);
+    EXPECT_EQ(boxes_.Asked[2].Text, QStringLiteral("Cannot create file '") + path + "' (" + reason + ").");
+    EXPECT_EQ(boxes_.Asked[2].Icon, BoxIcon::Error);
+    EXPECT_EQ(ReadFile(path.toStdString()), "the old picture");
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"CURRENT.OUT", "old.JPG"})) << "no temporary file stays";
+  }
 }
 
 TEST_F(PicturesTest, AMinimisedChildShowsNothingToSaveAndTheErrorBoxSaysSo) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "LinRegXY.h"
 #include "MDIFrame.h"
@@ -69,6 +70,33 @@ TEST(LinReg, FallbacksOfEqualValues) {
   EXPECT_EQ(r.SEa, 0);
   EXPECT_EQ(r.SEb, 0);
   EXPECT_EQ(r.R2abs, 0);
+}
+
+TEST(LinReg, TheBandTakesStudentsTForNMinus2DegreesOfFreedom) {
+  // t(0.975, N - 2) from a printed table: three decimals, so a few parts in
+  // ten thousand.
+  const struct {
+    int n;
+    extended t;
+  } table[] = {{3, 12.706L}, {4, 4.303L}, {5, 3.182L}, {10, 2.306L}, {12, 2.228L}, {32, 2.042L}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.n);
+    // x = 1..n, y = x + 0.1 (-1)^x: Sxx = n (n^2 - 1) / 12 about the mean (n + 1) / 2.
+    std::vector<extended> x, y;
+    for (int i = 1; i <= c.n; ++i) {
+      x.push_back(i);
+      y.push_back(i + (i % 2 == 0 ? 0.1L : -0.1L));
+    }
+    const LinRegResult r = LinReg(x, y);
+    const extended n = c.n, mean = (n + 1) / 2, sxx = n * (n * n - 1) / 12;
+    ASSERT_NEAR(r.MeanX, mean, 1e-15L);
+    ASSERT_NEAR(r.Sxx, sxx, 1e-12L);
+    EXPECT_NEAR(r.T975, c.t, 5e-4L);
+    for (extended at : {mean, extended(1), n + 2}) {
+      const extended h = c.t * r.s * std::sqrt(1 / n + (at - mean) * (at - mean) / sxx);
+      EXPECT_NEAR(BandHalfWidth(r, c.n, at) / h, 1, 3e-4L) << static_cast<double>(at);
+    }
+  }
 }
 
 TEST(RegFile, DecimalMarksAndFixedColumns) {
@@ -188,14 +216,121 @@ int Bluish(const QImage& image, const QRect& region) {
 }
 
 TEST_F(LinRegXYTest, TheSecondStatisticsLineStandsAboveTheFirst) {
+  // Wide enough for both lines where they belong: left at
+  // (2 * 84 + 3 * 1204 / 4) / 2 = 535.5, top at (2 * 225 - 177 / 4) / 2 = 202.9;
+  // the second line 2 * 12 pixels higher, at 178.
+  form.resize(1336, 273);
   Write("CURRENT1.REG", kFourRows);
   form.dataOpenFile();
   const QImage image = Render(form);
-  // Left at (2 * 84 + 3 * 295 / 4) / 2 = 194.6, top at (2 * 225 - 177 / 4) / 2 = 202.9;
-  // the second line 2 * 12 pixels higher, at 178.
-  EXPECT_GT(Bluish(image, QRect(194, 202, 150, 14)), 30);
-  EXPECT_GT(Bluish(image, QRect(194, 178, 150, 14)), 30);
-  EXPECT_EQ(Bluish(image, QRect(150, 0, 44, 273)), 0) << "nothing left of 194";
+  EXPECT_GT(Bluish(image, QRect(535, 202, 150, 14)), 30);
+  EXPECT_GT(Bluish(image, QRect(535, 178, 150, 14)), 30);
+  EXPECT_EQ(Bluish(image, QRect(400, 0, 135, 273)), 0) << "nothing left of 535";
+}
+
+// The columns that hold navy text in the rows given.
+std::pair<int, int> BluishColumns(const QImage& image, int top, int height) {
+  int first = -1, last = -1;
+  for (int x = 0; x < image.width(); ++x) {
+    if (Bluish(image, QRect(x, top, 1, height)) == 0) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return {first, last};
+}
+
+TEST_F(LinRegXYTest, StatisticsLinesMoveLeftAndThenShrinkToStayInTheWindow) {
+  Write("CURRENT1.REG", kFourRows);
+  // The window at its size when the program makes it, at 960 wide, and wide.
+  for (QSize size : {QSize(582, 488), QSize(960, 488), QSize(1400, 488)}) {
+    SCOPED_TRACE(size.width());
+    form.resize(size);
+    form.dataOpenFile();
+    const QImage image = Render(form);
+    const int W = size.width() - 36 - 96, H = size.height() - 96;
+    const int preferred = (2 * 84 + 3 * W / 4) / 2, top = (2 * (size.height() - 48) - H / 4) / 2;
+    for (int line = 0; line < 2; ++line) {
+      const auto [first, last] = BluishColumns(image, top - 24 * line + 2, 9);
+      ASSERT_GE(first, 0) << "line " << line + 1 << " drawn";
+      EXPECT_GE(first, 48) << "no further left than the left margin";
+      EXPECT_LE(first, preferred + 3) << "no further right than its place";
+      EXPECT_LT(last, size.width() - 1) << "line " << line + 1 << " ends inside the window";
+    }
+  }
+}
+
+TEST(StatisticsLine, MovedLeftAsFarAsNeededAndOnlyThenSmaller) {
+  // A line 40 pixels wide a point; its place is at 200, the left margin at 84.
+  const auto width = [](qreal size) { return static_cast<int>(40 * size); };
+  const struct {
+    int right;
+    int left;
+    qreal size;
+  } cases[] = {
+      {600, 200, 9},   // fits where it belongs (200 + 360 <= 600)
+      {500, 140, 9},   // moved left until it ends at the edge
+      {444, 84, 9},    // exactly from the margin to the edge
+      {443, 103, 8.5},  // one pixel short: smaller, and as far right as it then fits
+      {320, 100, 5.5},
+      {150, 84, 4},     // nothing fits: the smallest size, from the margin
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.right);
+    const StatisticsPlace place = FitStatisticsLine(200, 84, c.right, width);
+    EXPECT_EQ(place.PointSize, c.size);
+    EXPECT_EQ(place.Left, c.left);
+  }
+}
+
+TEST_F(LinRegXYTest, TheBandIsStudentsAtThreePoints) {
+  // (1, 1), (2, 2.1), (3, 2.9): b = 0.95, a = 0.1, SSR = 0.015, s = sqrt(0.015);
+  // at Ycalc 2 (the mean) h = t s / sqrt(3) with t(0.975, 1) = 12.706: 0.898,
+  // where 1.96 would give 0.139. Yexp 1..2.9 maps to 225 - 177 (y - 1) / 1.9.
+  Write("CURRENT1.REG",
+        "File [CURRENT1.REG] Ycalc. Yexp. ExpPoinNo\n"
+        " 1.00000E+0000  1.00000E+0000     1\n"
+        " 2.00000E+0000  2.10000E+0000     2\n"
+        " 3.00000E+0000  2.90000E+0000     3\n");
+  form.dataOpenFile();
+  const QImage image = Render(form);
+  const double h = 12.706 * std::sqrt(0.015) / std::sqrt(3.0);
+  const int upper = static_cast<int>(std::lround(225 - 177 * (2 + h - 1) / 1.9));
+  const int narrow = static_cast<int>(std::lround(225 - 177 * (2 + 0.139 - 1) / 1.9));
+  // Ycalc 2 stands at 84 + 295 / 2 = 231.5, rounded to 232.
+  EXPECT_GT(CountColour(image, kGray, QRect(232, upper - 1, 1, 3)), 0) << upper;
+  EXPECT_EQ(CountColour(image, kGray, QRect(226, narrow - 3, 12, 7)), 0) << narrow;
+}
+
+TEST_F(LinRegXYTest, EveryLoadEmptiesTheStatusBar) {
+  SetTables({{1}}, {4, 4});
+  Write("CURRENT1.REG", kFourRows);
+  const struct {
+    const char* what;
+    std::function<void()> load;
+  } cases[] = {
+      {"the same file again", [&] { form.dataOpenFile(); }},
+      {"a file of too few rows",
+       [&] {
+         Write("CURRENT2.REG", "File [CURRENT2.REG] Ycalc. Yexp. ExpPoinNo\n 1.0 1.0 1\n");
+         form.ComboBoxBlockChange(1);
+       }},
+      {"a missing file",
+       [&] {
+         std::filesystem::remove(file("CURRENT2.REG"));
+         boxes_.Answer(BoxResult::Yes);
+         form.ComboBoxBlockChange(1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.ComboBoxBlockChange(0);
+    Render(form);
+    MoveMouse(&form, QPoint(379, 48));
+    ASSERT_EQ(form.PanelText(0), QStringLiteral("4th Point"));
+    ASSERT_FALSE(form.PanelText(2).isEmpty());
+    c.load();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form.PanelText(i), QString()) << "panel " << i;
+  }
 }
 
 TEST_F(LinRegXYTest, AClickMarksThePointAndAClickElsewhereClearsIt) {

@@ -29,13 +29,18 @@
 #include <QTextEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iconv.h>
+#include <map>
 #include <sys/stat.h>
 
 #include "Application.h"
 #include "Errors.h"
 #include "MDIEdit.h"
+#include "RunHarness.h"
+#include "SmallFileSystem.h"
 #include "WorkbenchSupport.h"
 
 namespace svx::test {
@@ -681,8 +686,8 @@ TEST_F(EditorTest, AFailedSaveShowsTheErrorAndLosesNothing) {
   ASSERT_EQ(boxes_.Asked.size(), 1u);
   EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Solvarix"));
   EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Error);
-  const QString failed = QStringLiteral("Cannot create file \"") + Path(QStringLiteral("gone/RUN.DAT")) + "\". ";
-  EXPECT_TRUE(boxes_.Asked[0].Text.startsWith(failed)) << boxes_.Asked[0].Text.toStdString();
+  EXPECT_EQ(boxes_.Asked[0].Text, QStringLiteral("Cannot create file \"") + Path(QStringLiteral("gone/RUN.DAT")) +
+                                      "\". No such file or directory");
   EXPECT_EQ(Text(editor), QStringLiteral("01\n"));
   EXPECT_TRUE(Modified(editor));
   EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
@@ -700,6 +705,68 @@ TEST_F(EditorTest, AReadOnlyFolderStillTakesTheFileItHolds) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(file("ro"))) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>({"RUN.DAT"})) << "no temporary file is left";
+}
+
+// A disk that refuses the save: the reason in the box, and every file as it was.
+
+struct RefusedSave {
+  const char* what;
+  std::function<void(SmallFileSystem&)> refuse;
+  const char* reason;
+};
+
+const RefusedSave kRefusedSaves[] = {
+    {"full disk", [](SmallFileSystem& d) { d.Fill(0); }, "No space left on device"},
+    {"read-only file system", [](SmallFileSystem& d) { d.MakeReadOnly(); }, "Read-only file system"},
+};
+
+TEST_F(EditorTest, ASaveThatTheDiskRefusesNamesTheReasonAndKeepsTheFile) {
+  SmallFileSystem disk(dir_.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  const std::string sqd = Example("H2L.SQD");
+  ASSERT_EQ(sqd.size(), 1389u);
+  TEditForm* editor = Opened("H2L.SQD", sqd);
+  for (const RefusedSave& c : kRefusedSaves) {
+    SCOPED_TRACE(c.what);
+    c.refuse(disk);
+    Type(editor, QStringLiteral("x"));
+    boxes_.Asked.clear();
+    boxes_.Answer(BoxResult::Ok);
+    EXPECT_FALSE(editor->FileSaveItemClick());
+    ASSERT_EQ(boxes_.Asked.size(), 1u);
+    EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Solvarix"));
+    EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Error);
+    EXPECT_EQ(boxes_.Asked[0].Text,
+              QStringLiteral("Cannot create file \"") + Path(QStringLiteral("H2L.SQD")) + "\". " + c.reason);
+    EXPECT_EQ(ReadFile(file("H2L.SQD")), sqd);
+    EXPECT_TRUE(Modified(editor));
+    EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"CURRENT.OUT", "H2L.SQD"})) << "no temporary file stays";
+  }
+}
+
+TEST_F(EditorTest, SaveAsOfAReportOnAFullDiskKeepsEveryFileAsItWas) {
+  SmallFileSystem disk(dir_.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  const std::map<std::string, std::string> before = {
+      {"run1.TTC", "new TTC data\r\n"}, {"run1.PFP", "new PFP data\r\n"}, {"run1.RAC", "new RAC data\r\n"},
+      {"run2.OUT", "the old report\r\n"}, {"run2.TTC", "old TTC data\r\n"}, {"run2.PFP", "old PFP data\r\n"}};
+  for (const auto& [name, bytes] : before) WriteFile(file(name), bytes);
+  TEditForm* editor = Opened("run1.OUT", "report\r\n");
+  disk.Fill(0);
+  Type(editor, QStringLiteral("x"));
+  boxes_.AnswerSave(Path(QStringLiteral("run2.OUT")), 3);
+  boxes_.Answer(BoxResult::Yes);
+  boxes_.Answer(BoxResult::Ok);
+  EXPECT_FALSE(editor->FileSaveasItemClick());
+  EXPECT_EQ(boxes_.Texts().back(),
+            QStringLiteral("Cannot create file \"") + Path(QStringLiteral("run2.OUT")) + "\". No space left on device");
+  for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFile(file(name)), bytes) << name;
+  EXPECT_EQ(ReadFile(file("run1.OUT")), "report\r\n");
+  std::vector<std::string> names = {"CURRENT.OUT", "run1.OUT"};
+  for (const auto& entry : before) names.push_back(entry.first);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(disk.Names(), names) << "no copy and no temporary file is left";
 }
 
 // Closing.
@@ -1033,6 +1100,29 @@ TEST_F(EditorTest, ThePanelsShowTheWindowThatBecomesActive) {
   f.FileNewItemClick();
   EXPECT_EQ(Panel(0), QStringLiteral("Line:   1   Col:   1"));
   EXPECT_EQ(Panel(1), QString()) << "the new window is not modified";
+}
+
+TEST_F(EditorTest, LineColumnAndModifiedLeaveTheStatusBarWithTheLastEditor) {
+  TEditForm* first = Opened("A.DAT", "one\r\ntwo\r\n");
+  Select(first, 5, 5);
+  Type(first, QStringLiteral("x"));
+  TEditForm* second = Opened("B.DAT", "b\r\n");
+  // A plot window stays open throughout: only editors count.
+  auto* other = new QWidget;
+  other->setObjectName(QStringLiteral("OtherChild"));
+  Form().AddMdiChild(other);
+  second->FileCloseItemClick();
+  ProcessEvents();
+  EXPECT_FALSE(Panel(0).isEmpty()) << "an editor is still open";
+  boxes_.Answer(BoxResult::No);
+  first->FileCloseItemClick();
+  ProcessEvents();
+  EXPECT_EQ(Form().MDIChildCount(), 1);
+  EXPECT_EQ(Panel(0), QString());
+  EXPECT_EQ(Panel(1), QString());
+  // The next editor writes them again.
+  NewEditor();
+  EXPECT_EQ(Panel(0), QStringLiteral("Line:   1   Col:   1"));
 }
 
 // The Character menu.

@@ -20,12 +20,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "AboutSV.h"
 #include "Application.h"
 #include "HelpView.h"
 #include "MDIFrame.h"
+#include "PlotTestSupport.h"
 #include "ProgUse.h"
+#include "SmallFileSystem.h"
 #include "WorkbenchSupport.h"
 
 namespace svx::test {
@@ -292,6 +295,15 @@ TEST(EnsureCurrentOut, AFolderWhereNothingCanBeCreated) {
   // Not even the super-user creates files at the top of /proc.
   EXPECT_FALSE(EnsureCurrentOut(QStringLiteral("/proc")));
   EXPECT_FALSE(fs::exists("/proc/CURRENT.OUT"));
+}
+
+TEST(EnsureCurrentOut, AFullDiskLeavesNoEmptyReport) {
+  TempDir dir;
+  SmallFileSystem disk(dir.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  disk.Fill(0);
+  EXPECT_FALSE(EnsureCurrentOut(QString::fromStdString(dir.path().string())));
+  EXPECT_EQ(disk.Names(), std::vector<std::string>()) << "nothing for the start dialog to offer";
 }
 
 TEST(MainFormStart, CurrentOutThatCannotBeCreatedShowsTheBoxAndStartUpGoesOn) {
@@ -607,15 +619,60 @@ TEST_F(MainFormTest, YesWritesTheHistoryAndCloses) {
   QStringList log;
   AddChild(QStringLiteral("A"), &log);
   WriteFile(file("Solvarix.INP"), "OLD.DAT\r\nOLD.OUT\r\n2\r\n");
+  E.HistoryPending = 0;  // as the start dialog's first showing leaves it
   boxes_.Answer(BoxResult::Yes);
   Form().close();
   EXPECT_FALSE(Form().isVisible());
-  EXPECT_EQ(History(), "TEST.DAT\r\nCURRENT.OUT\r\n-1\r\n") << "the start dialog was never shown";
+  EXPECT_EQ(History(), "TEST.DAT\r\nCURRENT.OUT\r\n-1\r\n") << "no start dialog in this test";
   EXPECT_EQ(log, QStringList({"asked A"})) << "the children go with the program, without a second question";
+}
+
+TEST_F(MainFormTest, ASessionThatNeverShowsTheStartDialogLeavesTheHistoryAsItWas) {
+  for (const char* before : {"OLD.DAT\r\nOLD.OUT\r\n2\r\n", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(before != nullptr ? "an older history" : "none");
+    fs::remove(file("Solvarix.INP"));
+    if (before != nullptr) WriteFile(file("Solvarix.INP"), before);
+    form_.reset();
+    Form();
+    EXPECT_EQ(E.HistoryPending, 1);
+    boxes_.Answer(BoxResult::Yes);
+    Form().close();
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_EQ(History(), before != nullptr ? before : "(none)");
+    boxes_.Asked.clear();
+  }
+}
+
+TEST_F(MainFormTest, AHistoryThatTheDiskRefusesStaysWholeAndNothingIsSaid) {
+  SmallFileSystem disk(dir_.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  const std::string old = "OLD.DAT\r\nOLD.OUT\r\n2\r\n";
+  WriteFile(file("Solvarix.INP"), old);
+  Form();
+  E.HistoryPending = 0;
+  E.SelectedInputFile = "H2A.DAT";
+  E.SelectedOutputFile = "RUN.OUT";
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"full disk", [&] { disk.Fill(0); }}, {"read-only file system", [&] { disk.MakeReadOnly(); }}};
+  for (const auto& [what, refuse] : cases) {
+    SCOPED_TRACE(what);
+    refuse();
+    Form().SaveHistory();
+    EXPECT_TRUE(boxes_.Asked.empty());
+    EXPECT_EQ(History(), old);
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"CURRENT.OUT", "Solvarix.INP"}));
+  }
+  // The way a user meets it: File > Exit, Yes.
+  boxes_.Answer(BoxResult::Yes);
+  Trigger(&Form(), QStringLiteral("FileExitItem"));
+  EXPECT_FALSE(Form().isVisible());
+  EXPECT_EQ(boxes_.Texts(), QStringList({"End the program?"}));
+  EXPECT_EQ(History(), old);
 }
 
 TEST_F(MainFormTest, TheHistoryHoldsTheChosenNames) {
   Form();
+  E.HistoryPending = 0;
   E.SelectedInputFile = "H2A.DAT";
   E.SelectedOutputFile = "RUN.OUT";
   boxes_.Answer(BoxResult::Yes);
@@ -678,6 +735,7 @@ TEST_F(MainFormTest, RunGuardMarksOneRunAtATime) {
 TEST_F(MainFormTest, ClosingDuringARunCancelsItAndClosesOnceItHasEnded) {
   TMainForm& f = Form();
   E.CancelRequested = 0;
+  E.HistoryPending = 0;
   {
     RunGuard run(f);
     f.close();
@@ -801,28 +859,82 @@ TEST_F(MainFormTest, ThePlotFilesPresentDecideWhichWindowsOpen) {
             QList<PlotWindow>({PlotWindow::Residual, PlotWindow::TitrationCurve}));
 }
 
-TEST_F(MainFormTest, OpeningAReportOpensItsPlotWindowsInOrder) {
-  TMainForm& f = Form();
-  E.NumBlocks = 1;
-  E.BlockPoints[1] = 2;
-  E.NumReactants = 1;
-  E.NumSpecies = 1;
-  E.Stoich(1, 1) = 1;
-  // The last run's files in the program's folder; the report and its run files elsewhere.
-  WriteFile(file("CURRENT1.GAR"), "2\r\n1 -1\r\n2 1\r\n");
-  WriteFile(file("CURRENT1.ECP"), "2\r\n1 1\r\n2 2\r\n1 1\r\n2 2\r\n");
-  std::string bcp;
-  for (int r = 1; r <= 251; ++r) bcp += std::to_string(r) + ".0 100.00\r\n";
-  WriteFile(file("CURRENTBC1.BCP"), bcp);
-  TempDir reports;
-  for (const char* name : {"RUN.OUT", "RUN.PFP", "RUN.RAC", "RUN.TTC"}) WriteFile(reports.file(name), "1\r\n");
-  boxes_.AnswerOpen(QString::fromStdString(reports.file("RUN.OUT")), 2);
-  Trigger(&f, QStringLiteral("FileOpenItem"));
-  EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box from the windows";
+// A run of CURRENT.OUT in the program's folder: its report with the three
+// plot files beside the files of data set 1.
+void WriteRunFiles(Engine& E, const TempDir& folder) {
+  WriteTwoPointRun(E, folder);
+  for (const char* name : {"CURRENT.OUT", "CURRENT.PFP", "CURRENT.RAC", "CURRENT.TTC"}) {
+    WriteFile(folder.file(name), "1\r\n");
+  }
+}
+
+QStringList ChildrenInOrder(TMainForm& f) {
   QStringList order;
   for (QWidget* w : f.MDIChildren()) order.prepend(w->objectName());
-  EXPECT_EQ(order, QStringList({"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"}));
+  return order;
+}
+
+TEST_F(MainFormTest, OpeningTheLastRunsReportOpensItsPlotWindowsInOrder) {
+  TMainForm& f = Form();
+  WriteRunFiles(E, dir_);
+  f.NoteRunReport(Path(QStringLiteral("CURRENT.OUT")));
+  boxes_.AnswerOpen(Path(QStringLiteral("CURRENT.OUT")), 2);
+  Trigger(&f, QStringLiteral("FileOpenItem"));
+  EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box from the windows";
+  EXPECT_EQ(ChildrenInOrder(f), QStringList({"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"}));
   EXPECT_EQ(fs::current_path(), dir_.path()) << "the working folder stays the program's";
+}
+
+TEST_F(MainFormTest, AReportWhoseDataTheWindowsWouldNotDrawOpensInItsEditorAlone) {
+  TMainForm& f = Form();
+  WriteRunFiles(E, dir_);
+  // An older report elsewhere with all its plot files, and a copy of the run's report.
+  TempDir reports;
+  for (const char* name : {"RUN.OUT", "RUN.PFP", "RUN.RAC", "RUN.TTC", "CURRENT.OUT", "CURRENT.PFP", "CURRENT.RAC",
+                           "CURRENT.TTC"}) {
+    WriteFile(reports.file(name), "1\r\n");
+  }
+  const QString run = QString::fromStdString(reports.file("RUN.OUT"));
+  const QString copy = QString::fromStdString(reports.file("CURRENT.OUT"));
+  const QString current = Path(QStringLiteral("CURRENT.OUT"));
+  const struct {
+    const char* what;
+    QString noted;  // the report of this session's run; empty: no run
+    std::string selected;
+    QString opened;
+  } cases[] = {
+      {"no run in this session", QString(), "CURRENT.OUT", current},
+      {"an older report", current, "CURRENT.OUT", run},
+      {"a copy of the run's report", current, "CURRENT.OUT", copy},
+      {"another report selected since", current, "OTHER.OUT", current},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.ForgetRunReport();
+    E.SelectedOutputFile = "CURRENT.OUT";
+    if (!c.noted.isEmpty()) f.NoteRunReport(c.noted);
+    E.SelectedOutputFile = c.selected;
+    boxes_.AnswerOpen(c.opened, 2);
+    f.FileOpenItemClick();
+    EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box from a window";
+    EXPECT_EQ(ChildrenInOrder(f), QStringList({"EditForm"}));
+    f.CloseAllClick();
+    ProcessEvents();
+    boxes_.Asked.clear();
+  }
+}
+
+TEST_F(MainFormTest, ADamagedPlotFileIsNamedAndTheOtherWindowsStillOpen) {
+  TMainForm& f = Form();
+  WriteRunFiles(E, dir_);
+  f.NoteRunReport(Path(QStringLiteral("CURRENT.OUT")));
+  WriteFile(file("CURRENT1.GAR"), "2\r\n1 -1\r\n2 one\r\n");
+  boxes_.AnswerOpen(Path(QStringLiteral("CURRENT.OUT")), 2);
+  boxes_.Answer(BoxResult::Yes);
+  f.FileOpenItemClick();
+  ASSERT_EQ(boxes_.Asked.size(), 2u);
+  EXPECT_EQ(boxes_.Asked[1].Text, QStringLiteral("Invalid numeric format in file 'CURRENT1.GAR'"));
+  EXPECT_EQ(ChildrenInOrder(f), QStringList({"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"}));
 }
 
 TEST(ReportFileNames, ExtensionTestAndPlotFileNames) {

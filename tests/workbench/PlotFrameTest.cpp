@@ -1,16 +1,35 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 
-#include <cmath>
-#include <limits>
+#include <QMouseEvent>
+#include <QStatusBar>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "CurveTit.h"
 #include "Delta.h"
 #include "Errors.h"
+#include "LinRegXY.h"
+#include "MDIFrame.h"
+#include "PFP.h"
 #include "PlotFrame.h"
+#include "PlotTestSupport.h"
+#include "ResultTables.h"
 #include "TestSupport.h"
 
 namespace svx {
@@ -315,3 +334,187 @@ TEST(MinMaxXY, RangesOverLoToHi) {
 
 }  // namespace
 }  // namespace svx
+
+// What the four plot windows share as windows: each kind with a file it draws.
+namespace svx::test {
+namespace {
+
+struct PlotKind {
+  const char* name;
+  const char* file;  // of data set 1 of CURRENT.OUT
+  std::function<std::string()> good;
+  std::function<std::unique_ptr<TPlotForm>(TMainForm&, Engine&, QtHost&)> make;
+};
+
+// Four points in each window's layout: Ycalc 1..4 and their residuals, the
+// titration rows, rows of one species that holds all of the component, and
+// the regression rows.
+std::string Bcp(int points) {
+  std::string text;
+  for (int r = 1; r <= BcpRowCount(points); ++r) text += std::to_string(r) + ".0  100.00\n";
+  return text;
+}
+
+const PlotKind kKinds[] = {
+    {"residual", "CURRENT1.GAR", [] { return std::string("4\n1 -1\n2 1\n3 0.5\n4 -0.5\n"); },
+     [](TMainForm& f, Engine&, QtHost&) { return std::unique_ptr<TPlotForm>(new TDeltaForm(f)); }},
+    {"titration", "CURRENT1.ECP",
+     [] { return std::string("4\n1 10\n2 20\n3 15\n4 30\n1 11\n2 19\n3 16\n4 29\n"); },
+     [](TMainForm& f, Engine&, QtHost&) { return std::unique_ptr<TPlotForm>(new TTitCurveForm(f)); }},
+    {"percentage", "CURRENTBC1.BCP", [] { return Bcp(4); },
+     [](TMainForm& f, Engine&, QtHost&) { return std::unique_ptr<TPlotForm>(new TPFPForm(f)); }},
+    {"regression", "CURRENT1.REG",
+     [] {
+       return std::string(
+           "File [CURRENT1.REG] Ycalc. Yexp. ExpPoinNo\n"
+           " 1.00000E+0000  1.10000E+0000     1\n"
+           " 2.00000E+0000  1.90000E+0000     2\n"
+           " 3.00000E+0000  3.20000E+0000     3\n"
+           " 4.00000E+0000  3.80000E+0000     4\n");
+     },
+     [](TMainForm&, Engine& E, QtHost& host) { return std::unique_ptr<TPlotForm>(new TFormLinRegXY(E, host)); }},
+};
+
+class PlotWindowTest : public PlotTest {
+ protected:
+  PlotWindowTest() { SetTables({{1}}, {4}); }
+
+  // The panel the window writes its readout into.
+  QString Readout(TPlotForm& w) {
+    if (auto* reg = dynamic_cast<TFormLinRegXY*>(&w)) return reg->PanelText(2);
+    return Form().PanelText(2);
+  }
+  void ClearReadout(TPlotForm& w) {
+    if (auto* reg = dynamic_cast<TFormLinRegXY*>(&w)) {
+      reg->StatusBarXY->findChild<QLabel*>(QStringLiteral("StatusBarXYPanel2"))->clear();
+    }
+    Form().SetPanelText(2, QString());
+  }
+  std::unique_ptr<TPlotForm> Window(const PlotKind& kind, QSize size = QSize(427, 273)) {
+    std::unique_ptr<TPlotForm> w = kind.make(Form(), E, host_);
+    w->resize(size);
+    w->Reload();
+    return w;
+  }
+  static void Click(QWidget& w, const QPoint& at) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &press);
+  }
+};
+
+TEST_F(PlotWindowTest, AWindowSmallerThanItsMarginsHasNoReadout) {
+  for (const PlotKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    Write(kind.file, kind.good());
+    std::unique_ptr<TPlotForm> w = Window(kind);
+    Render(*w);
+    ASSERT_TRUE(boxes_.Asked.empty());
+    MoveMouse(w.get(), QPoint(379, 48));
+    ASSERT_FALSE(Readout(*w).isEmpty()) << "drawn: a readout";
+    ClearReadout(*w);
+    for (QSize small : {QSize(100, 273), QSize(427, 90)}) {
+      w->resize(small);
+      Render(*w);
+      MoveMouse(w.get(), QPoint(50, 30));
+      EXPECT_TRUE(Readout(*w).isEmpty()) << small.width() << "x" << small.height();
+      EXPECT_TRUE(w->Drawn().Empty());
+    }
+    if (auto* reg = dynamic_cast<TFormLinRegXY*>(w.get())) {
+      // Where point 4 stood in the last drawing nothing is marked.
+      Click(*reg, QPoint(379, 48));
+      EXPECT_EQ(reg->SelectedPoint, 0);
+      // Its own status bar forgets a readout of the drawing at another size.
+      reg->resize(427, 273);
+      Render(*reg);
+      MoveMouse(reg, QPoint(379, 48));
+      ASSERT_EQ(reg->PanelText(0), QStringLiteral("4th Point"));
+      reg->resize(100, 273);
+      Render(*reg);
+      EXPECT_EQ(reg->PanelText(0), QString());
+      EXPECT_EQ(reg->PanelText(2), QString());
+    }
+    // Large enough again: the readout is back.
+    w->resize(427, 273);
+    Render(*w);
+    MoveMouse(w.get(), QPoint(379, 48));
+    EXPECT_FALSE(Readout(*w).isEmpty());
+  }
+}
+
+TEST_F(PlotWindowTest, ADamagedFileIsNamedInItsBoxAndLeavesNothingToRead) {
+  // Text where a number belongs, after a drawing of the good file.
+  const std::pair<const char*, std::string> damaged[] = {
+      {"CURRENT1.GAR", "4\n1 -1\n2 x\n3 0.5\n4 -0.5\n"},
+      {"CURRENT1.ECP", "4\n1 10\n2 20\n3 15\n4 30\n1 11\n2 19\n3 1O\n4 29\n"},
+      {"CURRENTBC1.BCP", Bcp(4).replace(0, 3, "l.0")},
+  };
+  for (const auto& [name, text] : damaged) {
+    SCOPED_TRACE(name);
+    const PlotKind& kind = *std::find_if(std::begin(kKinds), std::end(kKinds),
+                                         [&](const PlotKind& k) { return std::string(k.file) == name; });
+    Write(name, kind.good());
+    std::unique_ptr<TPlotForm> w = Window(kind);
+    Render(*w);
+    Write(name, text);
+    boxes_.Answer(BoxResult::Yes);
+    EXPECT_NO_THROW(w->Reload());
+    ASSERT_EQ(boxes_.Asked.size(), 1u);
+    EXPECT_EQ(boxes_.Asked[0].Text, QStringLiteral("Invalid numeric format in file '%1'").arg(name));
+    EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Information"));
+    EXPECT_EQ(boxes_.Asked[0].Buttons, BoxButtons::Yes);
+    const QImage image = Render(*w);
+    EXPECT_EQ(CountColour(image, kBlack, QRect(60, 30, 340, 220)), 0) << "no frame of the last drawing";
+    ClearReadout(*w);
+    MoveMouse(w.get(), QPoint(379, 48));
+    EXPECT_TRUE(Readout(*w).isEmpty());
+    boxes_.Asked.clear();
+  }
+}
+
+// Opens the FIFO for writing whenever a reader has it open, so that a window
+// that waits in its open is let go again (and reads an empty file, which its
+// box tells) instead of holding the test.
+class FifoRescuer {
+ public:
+  explicit FifoRescuer(std::string path) : path_(std::move(path)), thread_([this] { Run(); }) {}
+  ~FifoRescuer() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(PlotWindowTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+  for (const PlotKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    std::filesystem::remove(file(kind.file));
+    ASSERT_EQ(::mkfifo(file(kind.file).c_str(), 0600), 0);
+    boxes_.Answer(BoxResult::Yes);
+    {
+      FifoRescuer rescuer(file(kind.file));
+      std::unique_ptr<TPlotForm> w = Window(kind);
+      Render(*w);
+      EXPECT_TRUE(w->Drawn().Empty());
+    }
+    const bool regression = std::string(kind.file) == "CURRENT1.REG";
+    EXPECT_EQ(boxes_.Texts(), QStringList{regression ? QStringLiteral("PLOT Yexp. vs Ycalc.: Cannot find file CURRENT1.REG")
+                                                     : QStringLiteral("Cannot open file '%1'").arg(kind.file)});
+    std::filesystem::remove(file(kind.file));
+    boxes_.Asked.clear();
+  }
+}
+
+}  // namespace
+}  // namespace svx::test

@@ -48,6 +48,29 @@ inline int CountOther(const QImage& image, QRgb colour, const QRect& region) {
 inline const QRgb kBlack = qRgb(0, 0, 0), kWhite = qRgb(255, 255, 255), kRed = qRgb(255, 0, 0),
                   kPurple = qRgb(128, 0, 128), kLime = qRgb(0, 255, 0), kGray = qRgb(128, 128, 128);
 
+// A run of CURRENT.OUT in `folder` as the result windows read it: the model
+// tables of its last system (data sets of two points; one species that holds
+// all of the one component) and the files of data set 1: residuals,
+// titration rows, percentages and regression rows.
+inline void WriteTwoPointRun(Engine& E, const TempDir& folder) {
+  E.SelectedOutputFile = "CURRENT.OUT";
+  E.NumBlocks = 1;
+  E.BlockPoints[1] = 2;
+  E.NumReactants = 1;
+  E.NumSpecies = 1;
+  E.Stoich(1, 1) = 1;
+  WriteFile(folder.file("CURRENT1.GAR"), "2\r\n1 -1\r\n2 1\r\n");
+  WriteFile(folder.file("CURRENT1.ECP"), "2\r\n1 1\r\n2 2\r\n1 1\r\n2 2\r\n");
+  std::string bcp;
+  for (int r = 1; r <= 251; ++r) bcp += std::to_string(r) + ".0 100.00\r\n";
+  WriteFile(folder.file("CURRENTBC1.BCP"), bcp);
+  WriteFile(folder.file("CURRENT1.REG"),
+            "File [CURRENT1.REG] Ycalc. Yexp. ExpPoinNo\r\n"
+            " 1.00000E+0000  1.10000E+0000     1\r\n"
+            " 2.00000E+0000  1.90000E+0000     2\r\n"
+            " 3.00000E+0000  3.20000E+0000     3\r\n");
+}
+
 class PlotTest : public FrameTest {
  protected:
   PlotTest() {

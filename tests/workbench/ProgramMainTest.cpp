@@ -176,7 +176,7 @@ TEST_F(ProgramStart, AWholeStartAndEnd) {
   EXPECT_EQ(boxes_.Texts(), QStringList({"End the program?"}));
   EXPECT_EQ(ApplicationTitle(), QStringLiteral("Solvarix"));
   EXPECT_EQ(ReadFile(dir_.file("CURRENT.OUT")), "Start output!\r\n");
-  EXPECT_EQ(ReadFile(dir_.file("Solvarix.INP")), "TEST.DAT\r\nCURRENT.OUT\r\n-1\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("Solvarix.INP"))) << "the start dialog was never shown";
   EXPECT_EQ(MainForm, nullptr);
   EXPECT_EQ(UseProgForm, nullptr);
   EXPECT_EQ(StartCalcDlg, nullptr);

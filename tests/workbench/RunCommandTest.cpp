@@ -27,6 +27,7 @@
 #include "PLEX_EQ.h"
 #include "RunCommand.h"
 #include "RunHarness.h"
+#include "PlotTestSupport.h"
 #include "WorkbenchSupport.h"
 
 namespace svx::test {
@@ -60,8 +61,10 @@ class ForcedRun : public RunCalls {
   void Open(TMainForm& form, ResultWindow window, const QString& report) override {
     Opened << WindowName(window);
     if (OnOpen) OnOpen(window);
-    if (window == ResultWindow::Report) RunCalls::Open(form, window, report);
+    if (window == ResultWindow::Report || RealWindows) RunCalls::Open(form, window, report);
   }
+
+  bool RealWindows = false;  // every result window opens for real, not only the report
 
   std::function<void()> During;  // before the driver: checks of the run's state
   std::function<void(Engine&)> Driver;
@@ -263,6 +266,70 @@ TEST_F(RunCommandTest, TheWaysOfARun) {
     ExpectIdle();
     EXPECT_FALSE(AnyEngineFileOpen()) << "the engine's files are closed";
   }
+}
+
+TEST_F(RunCommandTest, ADamagedPlotFileIsNamedAndTheOtherResultWindowsStillOpen) {
+  ForcedRun run;
+  run.RealWindows = true;
+  run.Driver = Success(1, 7, 0);
+  WriteTwoPointRun(E, dir_);
+  // Data set 1 of the run: its residuals hold a word where a number belongs.
+  WriteFile(file("CURRENT1.GAR"), "2\r\n1 -1\r\n2 one\r\n");
+  AnswerStartDialogOk();
+  boxes_.Answer(BoxResult::Yes);
+  Form().MenuFittingClick();
+  EXPECT_EQ(boxes_.Texts(), QStringList{"Invalid numeric format in file 'CURRENT1.GAR'"});
+  EXPECT_EQ(run.Opened, kAllWindows);
+  QStringList children;
+  for (QWidget* w : Form().MDIChildren()) children.prepend(w->objectName());
+  EXPECT_EQ(children, QStringList({"EditForm", "DeltaForm", "PFPForm", "TitCurveForm"}));
+  EXPECT_TRUE(FormLinRegXY->isVisible());
+  ExpectIdle();
+}
+
+TEST_F(RunCommandTest, OnlyASuccessfulRunThatReadASystemLeavesItsReportToDraw) {
+  const QString report = Path(QStringLiteral("CURRENT.OUT"));
+  const struct {
+    const char* name;
+    std::function<void(Engine&)> driver;
+    int boxes;
+    bool draws;
+  } cases[] = {
+      {"a run of one system", Success(1, 7, 0), 0, true},
+      {"a run without a system", Success(0, 7, 1), 0, false},
+      {"a reader error",
+       Failing([](Engine& e) {
+         ShowErrorBox(e, "Read/Write File", "Forced reader error at line >= 3");
+         e.ErrCode = 1;
+       }),
+       1, false},
+      {"a handled exception", Throwing<EOverflow>(), 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ForcedRun first;
+      first.Driver = Success(1, 7, 0);
+      AnswerStartDialogOk();
+      Form().MenuFittingClick();
+    }
+    ASSERT_TRUE(Form().IsLastRunReport(report));
+    ForcedRun run;
+    run.Driver = c.driver;
+    AnswerStartDialogOk();
+    for (int i = 0; i < c.boxes; ++i) boxes_.Answer(BoxResult::Ok);
+    Form().MenuFittingClick();
+    EXPECT_EQ(Form().IsLastRunReport(report), c.draws);
+    Form().CloseAllClick();
+  }
+  // A start dialog closed with Cancel runs nothing and changes nothing.
+  ForcedRun run;
+  run.Driver = Success(1, 7, 0);
+  AnswerStartDialogOk();
+  Form().MenuFittingClick();
+  AnswerStartDialog([](TStartCalcDlg& d) { d.BitBtnCancel->click(); });
+  Form().MenuFittingClick();
+  EXPECT_TRUE(Form().IsLastRunReport(report));
 }
 
 TEST_F(RunCommandTest, TheHandledMessagesAreInformationBoxesAboveTheProgressWindow) {
@@ -654,6 +721,38 @@ TEST_F(MenuRunTest, RunsFromTheMenuWriteWhatTheHarnessWrites) {
   }
 }
 
+TEST_F(MenuRunTest, FileOpenDrawsOnlyTheLastRunsOwnReport) {
+  const auto openReport = [this](const QString& name) {
+    Form().CloseAllClick();
+    boxes_.AnswerOpen(Path(name), 2);
+    Form().FileOpenItemClick();
+    QStringList children;
+    for (QWidget* w : Form().MDIChildren()) children.prepend(w->objectName());
+    return children;
+  };
+  const QStringList kWindows = {"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"};
+  // A report of an earlier session, beside the one this session's run writes.
+  for (const char* ext : {".OUT", ".PFP", ".RAC", ".TTC"}) WriteFile(file(std::string("OLD") + ext), "1\r\n");
+  EXPECT_EQ(openReport(QStringLiteral("OLD.OUT")), QStringList({"EditForm"}));
+  EXPECT_EQ(openReport(QStringLiteral("CURRENT.OUT")), QStringList({"EditForm"})) << "no run yet";
+
+  Choose("H2A.DAT", FitMethod::Simplex);
+  Form().MenuFittingClick();
+  EXPECT_EQ(openReport(QStringLiteral("CURRENT.OUT")), kWindows);
+  EXPECT_EQ(openReport(QStringLiteral("OLD.OUT")), QStringList({"EditForm"}));
+
+  // A run of another report: CURRENT.OUT is an older one now.
+  AnswerStartDialog([](TStartCalcDlg& d) {
+    d.ComboBoxOutput->setEditText(QStringLiteral("SECOND"));
+    d.BitBtnOk->click();
+  });
+  Form().MenuFittingClick();
+  ASSERT_TRUE(fs::exists(file("SECOND.OUT")));
+  EXPECT_EQ(openReport(QStringLiteral("SECOND.OUT")), kWindows);
+  EXPECT_EQ(openReport(QStringLiteral("CURRENT.OUT")), QStringList({"EditForm"}));
+  EXPECT_TRUE(boxes_.Texts().isEmpty()) << boxes_.Texts().join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_F(MenuRunTest, AnInputWithoutASystemShowsNoOlderPlots) {
   Choose("TEST.DAT", FitMethod::Simplex);
   Form().MenuFittingClick();
@@ -704,6 +803,69 @@ TEST_F(MenuRunTest, CancelFromTheProgressWindowEndsTheFitAndTheRunGoesOn) {
   // The uncancelled fit of the harness went further.
   HarnessRun("H2A.DAT", "--method simplex");
   EXPECT_NE(WithoutTimes(report), WithoutTimes(ReadFile(harness_->file("CURRENT.OUT"))));
+}
+
+// The report's section lines up to their first ":", in order: a report cut
+// short lacks some.
+std::vector<std::string> Sections(const std::string& report) {
+  static const char* const kStarts[] = {"Singular values", "Correlation coefficients", "All Parameter",
+                                        "Fitted Parameter", "Number of experimental points", "HAMILTON",
+                                        "TABLE ", "Standard deviation of the fit", "FINAL   TIME", "TIME OF COMPUTATIONS"};
+  std::vector<std::string> sections;
+  for (const std::string& line : CrlfLines(report)) {
+    for (const char* start : kStarts) {
+      if (line.rfind(start, 0) == 0) sections.push_back(line.substr(0, line.find(':')));
+    }
+  }
+  return sections;
+}
+
+TEST_F(MenuRunTest, ClosingDuringARunCancelsTheFitAndTheReportIsStillWrittenWhole) {
+  struct Case {
+    const char* input;
+    FitMethod method;
+    const char* harnessArgs;
+    bool fitCut;  // the fit stops at the cancel
+  };
+  const Case cases[] = {
+      {"H2A.DAT", FitMethod::Simplex, "--method simplex", true},
+      {"TEST.DAT", FitMethod::MonteCarlo, "--method montecarlo --seed 7", true},
+      // The gradient method does not look at the cancel: its fit runs to its own end.
+      {"H2A.DAT", FitMethod::Gradient, "--method gradient", false},
+  };
+  host_.Seed = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.harnessArgs);
+    Choose(c.input, c.method);
+    // Closed at the first moment the run lets events through.
+    QTimer::singleShot(0, &Fit(), [this] {
+      EXPECT_TRUE(Fit().isVisible()) << "during the run";
+      Form().close();
+    });
+    Form().MenuFittingClick();
+    EXPECT_EQ(E.CancelRequested, 1);
+    ExpectResultWindows(c.input, {"DeltaForm", "PFPForm", "TitCurveForm"});
+    // The close follows the run's end, with its question.
+    boxes_.Answer(BoxResult::No);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes_.Texts(), QStringList({"End the program?"}));
+    EXPECT_TRUE(Form().isVisible());
+
+    const std::string report = ReadFile(file("CURRENT.OUT"));
+    HarnessRun(c.input, c.harnessArgs);
+    const std::string uncancelled = ReadFile(harness_->file("CURRENT.OUT"));
+    const std::vector<std::string> sections = Sections(report);
+    ASSERT_FALSE(sections.empty());
+    EXPECT_EQ(sections.back(), "TIME OF COMPUTATIONS");
+    EXPECT_EQ(sections, Sections(uncancelled)) << "every section of the report is written";
+    if (c.fitCut) {
+      EXPECT_NE(WithoutTimes(report), WithoutTimes(uncancelled)) << "the fit stopped early";
+    } else {
+      ExpectSameFiles(c.input);
+    }
+    boxes_.Asked.clear();
+    Form().CloseAllClick();
+  }
 }
 
 TEST_F(MenuRunTest, TheMethodsWriteTheProgressLabels) {

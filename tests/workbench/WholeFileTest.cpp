@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Errors.h"
+#include "SmallFileSystem.h"
+#include "TestSupport.h"
+#include "WholeFile.h"
+
+namespace svx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& path) { return QString::fromStdString(path); }
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+unsigned Mode(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// Runs as a user without an administrator's rights for its lifetime, so that a
+// folder's missing write right counts (the tests run as root).
+class PlainUser {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  PlainUser() : wasRoot_(::geteuid() == 0) {
+    if (!wasRoot_) return;
+    switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
+    if (!switched_) why_ = std::string("the user cannot be changed here (") + std::strerror(errno) + ")";
+  }
+  ~PlainUser() {
+    if (!wasRoot_) return;
+    EXPECT_EQ(::seteuid(0), 0);
+    EXPECT_EQ(::setegid(0), 0);
+  }
+  bool Ready() const { return !wasRoot_ || switched_; }
+  const std::string& Why() const { return why_; }
+  // Hands a file or folder over to the plain user.
+  static void Give(const std::string& path) {
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+    }
+  }
+
+ private:
+  bool wasRoot_;
+  bool switched_ = false;
+  std::string why_;
+};
+
+TEST(WholeFile, ReplacesTheFileAndKeepsItsRights) {
+  TempDir dir;
+  WriteFile(dir.file("RUN.DAT"), "the old text, longer than the new\r\n");
+  ::chmod(dir.file("RUN.DAT").c_str(), 0640);
+  EXPECT_EQ(WriteWholeFile(Q(dir.file("RUN.DAT")), "new\r\n"), 0);
+  EXPECT_EQ(ReadFile(dir.file("RUN.DAT")), "new\r\n");
+  EXPECT_EQ(Mode(dir.file("RUN.DAT")), 0640u);
+  EXPECT_EQ(WriteWholeFile(Q(dir.file("NEW.DAT")), QByteArray()), 0);
+  EXPECT_TRUE(fs::is_regular_file(dir.file("NEW.DAT")));
+  EXPECT_EQ(fs::file_size(dir.file("NEW.DAT")), 0u);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"NEW.DAT", "RUN.DAT"})) << "no temporary file stays";
+}
+
+TEST(WholeFile, ALinkKeepsLeadingToTheFileThatIsReplaced) {
+  TempDir dir;
+  fs::create_directory(dir.file("real"));
+  WriteFile(dir.file("real/RUN.OUT"), "old");
+  fs::create_symlink(dir.file("real/RUN.OUT"), dir.file("RUN.OUT"));
+  WholeFileWriter writer(Q(dir.file("RUN.OUT")));
+  EXPECT_EQ(writer.Target(), Q(dir.file("real/RUN.OUT")));
+  ASSERT_EQ(writer.Write("new"), 0);
+  ASSERT_EQ(writer.Commit(), 0);
+  EXPECT_TRUE(fs::is_symlink(dir.file("RUN.OUT")));
+  EXPECT_EQ(ReadFile(dir.file("real/RUN.OUT")), "new");
+  EXPECT_EQ(Names(dir.file("real")), std::vector<std::string>{"RUN.OUT"});
+}
+
+TEST(WholeFile, AFolderOfTheNameIsNoFileToReplace) {
+  TempDir dir;
+  fs::create_directory(dir.file("IN.IN"));
+  EXPECT_EQ(WriteWholeFile(Q(dir.file("IN.IN")), "x"), EISDIR);
+  EXPECT_TRUE(fs::is_directory(dir.file("IN.IN")));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"IN.IN"});
+}
+
+TEST(WholeFile, AWriteThatIsNotCommittedChangesNothing) {
+  TempDir dir;
+  WriteFile(dir.file("RUN.DAT"), "old");
+  {
+    WholeFileWriter writer(Q(dir.file("RUN.DAT")));
+    ASSERT_EQ(writer.Write("new"), 0);
+    EXPECT_EQ(ReadFile(dir.file("RUN.DAT")), "old") << "not before the commit";
+  }
+  EXPECT_EQ(ReadFile(dir.file("RUN.DAT")), "old");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"RUN.DAT"});
+  WholeFileWriter unwritten(Q(dir.file("RUN.DAT")));
+  EXPECT_EQ(unwritten.Commit(), EBADF) << "nothing written, nothing to commit";
+  EXPECT_EQ(ReadFile(dir.file("RUN.DAT")), "old");
+}
+
+TEST(WholeFile, TheReadOnlyAttributeRefusesEvenAnAdministrator) {
+  TempDir dir;
+  fs::create_directory(dir.file("ro"));
+  WriteFile(dir.file("ro/IN.IN"), "old");
+  WriteFile(dir.file("IN.IN"), "old");
+  ::chmod(dir.file("IN.IN").c_str(), 0444);
+  ::chmod(dir.file("ro").c_str(), 0555);
+  const WholeFileOptions attribute{true, false};
+  for (const std::string& path : {dir.file("IN.IN"), dir.file("ro/IN.IN"), dir.file("ro/NEW.IN")}) {
+    EXPECT_EQ(WriteWholeFile(Q(path), "new", attribute), EACCES) << path;
+  }
+  ::chmod(dir.file("ro").c_str(), 0755);
+  EXPECT_EQ(ReadFile(dir.file("IN.IN")), "old");
+  EXPECT_EQ(ReadFile(dir.file("ro/IN.IN")), "old");
+  EXPECT_EQ(Names(dir.file("ro")), std::vector<std::string>{"IN.IN"});
+}
+
+// Full, read-only and missing: the system's own code, and the old file whole.
+
+struct FailedWrite {
+  const char* name;
+  std::function<void(SmallFileSystem&)> prepare;
+  const char* path;  // in the small file system
+  std::size_t size;  // of the new contents
+  int code;
+};
+
+class WholeFileOnASmallDisk : public ::testing::TestWithParam<FailedWrite> {};
+
+TEST_P(WholeFileOnASmallDisk, FailsWithTheSystemsReasonAndKeepsTheOldFile) {
+  const FailedWrite& c = GetParam();
+  TempDir dir;
+  SmallFileSystem disk(dir.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  const std::string old(1389, 'o');
+  WriteFile(dir.file("H2L.SQD"), old);
+  c.prepare(disk);
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct where no temporary file" : "temporary file only");
+    EXPECT_EQ(WriteWholeFile(Q(dir.file(c.path)), QByteArray(static_cast<qsizetype>(c.size), 'n'), {false, direct}),
+              c.code);
+    EXPECT_EQ(ReadFile(dir.file("H2L.SQD")), old);
+    EXPECT_EQ(disk.Names(), std::vector<std::string>{"H2L.SQD"}) << "no temporary file stays";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WholeFileOnASmallDisk,
+    ::testing::Values(FailedWrite{"FullDisk", [](SmallFileSystem& d) { d.Fill(0); }, "H2L.SQD", 1390, ENOSPC},
+                      FailedWrite{"FullDiskOneCharacter", [](SmallFileSystem& d) { d.Fill(0); }, "H2L.SQD", 1, ENOSPC},
+                      FailedWrite{"FullDiskNewFile", [](SmallFileSystem& d) { d.Fill(0); }, "NEW.SQD", 10, ENOSPC},
+                      FailedWrite{"FewKilobytesFree", [](SmallFileSystem& d) { d.Fill(8192); }, "H2L.SQD", 20000,
+                                  ENOSPC},
+                      FailedWrite{"ReadOnly", [](SmallFileSystem& d) { d.MakeReadOnly(); }, "H2L.SQD", 10, EROFS},
+                      FailedWrite{"ReadOnlyNewFile", [](SmallFileSystem& d) { d.MakeReadOnly(); }, "NEW.SQD", 10,
+                                  EROFS},
+                      FailedWrite{"MissingFolder", [](SmallFileSystem&) {}, "gone/H2L.SQD", 10, ENOENT}),
+    [](const ::testing::TestParamInfo<FailedWrite>& c) { return std::string(c.param.name); });
+
+TEST(WholeFile, ASmallDiskStillTakesWhatFits) {
+  TempDir dir;
+  SmallFileSystem disk(dir.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  WriteFile(dir.file("H2L.SQD"), std::string(1389, 'o'));
+  disk.Fill(8192);
+  EXPECT_EQ(WriteWholeFile(Q(dir.file("H2L.SQD")), QByteArray(6000, 'n')), 0);
+  EXPECT_EQ(ReadFile(dir.file("H2L.SQD")), std::string(6000, 'n'));
+  EXPECT_EQ(disk.Names(), std::vector<std::string>{"H2L.SQD"});
+}
+
+// A folder that takes no temporary file, with a file that may be written.
+
+TEST(WholeFile, AFolderWithoutTheRightToAddAFileIsWrittenInPlaceWhereAllowed) {
+  TempDir dir;
+  const std::string folder = dir.file("locked");
+  const std::string path = dir.file("locked/RUN.DAT");
+  fs::create_directory(folder);
+  WriteFile(path, "the old text\r\n");
+  PlainUser::Give(folder);
+  PlainUser::Give(path);
+  ::chmod(folder.c_str(), 0555);
+  {
+    PlainUser user;
+    if (!user.Ready()) GTEST_SKIP() << user.Why();
+    EXPECT_EQ(WriteWholeFile(Q(path), "refused"), EACCES) << "a temporary file only";
+    EXPECT_EQ(ReadFile(path), "the old text\r\n");
+    const WholeFileOptions direct{false, true};
+    {
+      WholeFileWriter uncommitted(Q(path), direct);
+      ASSERT_EQ(uncommitted.Write(QByteArray(3000, 'n')), 0);
+    }
+    EXPECT_EQ(ReadFile(path), "the old text\r\n") << "not even its size changes before the commit";
+    EXPECT_EQ(WriteWholeFile(Q(path), "a longer text than the old\r\n", direct), 0);
+    EXPECT_EQ(ReadFile(path), "a longer text than the old\r\n");
+    EXPECT_EQ(WriteWholeFile(Q(path), "short\r\n", direct), 0);
+    EXPECT_EQ(ReadFile(path), "short\r\n") << "nothing of the longer text stays";
+    EXPECT_EQ(WriteWholeFile(Q(dir.file("locked/NEW.DAT")), "x", direct), EACCES) << "no file to write in place";
+  }
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"RUN.DAT"});
+}
+
+TEST(WholeFile, AWriteInPlaceOnAFullDiskLeavesTheFileWhole) {
+  TempDir dir;
+  SmallFileSystem disk(dir.path());
+  SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
+  const std::string folder = dir.file("locked");
+  const std::string path = dir.file("locked/H2L.SQD");
+  fs::create_directory(folder);
+  const std::string old(1389, 'o');
+  WriteFile(path, old);
+  PlainUser::Give(folder);
+  PlainUser::Give(path);
+  ::chmod(folder.c_str(), 0555);
+  disk.Fill(0);
+  {
+    PlainUser user;
+    if (!user.Ready()) GTEST_SKIP() << user.Why();
+    EXPECT_EQ(WriteWholeFile(Q(path), QByteArray(5000, 'n'), {false, true}), ENOSPC);
+  }
+  EXPECT_EQ(ReadFile(path), old);
+}
+
+TEST(WholeFile, TheWriteErrorNamesCodeReasonAndFile) {
+  const EInOutError e = WriteError(ENOSPC, QStringLiteral("IN.IN"));
+  EXPECT_EQ(e.Code, ENOSPC);
+  EXPECT_STREQ(e.what(), "I/O error 28 (No space left on device): 'IN.IN'");
+  EXPECT_EQ(SystemErrorText(EROFS), QStringLiteral("Read-only file system"));
+}
+
+}  // namespace
+}  // namespace svx::test

@@ -1,0 +1,18 @@
+// Reading a file whole, for the windows that show what a file holds: only a
+// regular file is read, and the test never waits (a FIFO without a writer
+// would hold the open, and the program with it).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace svx {
+
+// The whole file, or nullopt when it cannot be opened for reading as a file
+// (a folder, a FIFO or a device never is). A read that fails later throws
+// EInOutError.
+std::optional<QByteArray> ReadWholeFile(const QString& path);
+
+}  // namespace svx

@@ -1,0 +1,65 @@
+// Files the workbench writes whole or not at all. The new contents go to a
+// temporary file beside the target and take the target's name only once every
+// byte is written and on disk, so a full disk, a read-only file system or a
+// folder that has gone leave the old file as it was. Every step reports the
+// system's own error code (errno), so that a box can name the real reason.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "Errors.h"
+
+namespace svx {
+
+struct WholeFileOptions {
+  // The owner's write bit of the target or of its folder stands for the
+  // read-only attribute, which refuses even an administrator (EACCES), as the
+  // engine's own files take it.
+  bool ReadOnlyAttribute = false;
+  // Where the folder takes no temporary file (EACCES) but the target may be
+  // written, it is overwritten in place, after the room for the new contents
+  // has been reserved: a disk without that room still leaves it whole.
+  bool DirectWhereNoTemporaryFile = false;
+};
+
+class WholeFileWriter {
+ public:
+  explicit WholeFileWriter(const QString& path, WholeFileOptions options = {});
+  // A write that has not taken the target's name leaves no file behind.
+  ~WholeFileWriter();
+  WholeFileWriter(const WholeFileWriter&) = delete;
+  WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+  // Writes `bytes` where they wait for Commit; the target is not touched yet.
+  // 0, or the error code of the step that failed.
+  int Write(const QByteArray& bytes);
+  // The written contents become the target. 0, or the error code.
+  int Commit();
+  // The file that is replaced: the path, or the file that a link leads to.
+  const QString& Target() const { return target_; }
+
+ private:
+  int Refused(int code);
+  int WriteInPlace();
+
+  QString target_;
+  WholeFileOptions options_;
+  QByteArray temporary_;  // the temporary file's native name, empty when none
+  QByteArray bytes_;      // kept for a write in place
+  int fd_ = -1;
+  bool inPlace_ = false;
+  bool written_ = false;
+};
+
+// Write and Commit in one. 0, or the error code of the step that failed.
+int WriteWholeFile(const QString& path, const QByteArray& bytes, WholeFileOptions options = {});
+
+// The system's text for an error code ("No space left on device").
+QString SystemErrorText(int code);
+
+// The run-time library's I/O error for a file that could not be written:
+// "I/O error 28 (No space left on device): 'name'".
+EInOutError WriteError(int code, const QString& name);
+
+}  // namespace svx
