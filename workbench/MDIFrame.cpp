@@ -357,7 +357,8 @@ QMdiSubWindow* TMainForm::AddMdiChild(QWidget* form, const QSize& size) {
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->Hold(form);
   MdiArea->addSubWindow(sub);
-  sub->show();
+  // Placed before it shows: a child that shows maximised (as the others are)
+  // keeps this place and size for when it is restored.
   const QSize wanted = size.isValid() ? size : sub->size();
   // An area that has never been shown has no size of its own yet.
   sub->resize(MdiArea->isVisible() ? wanted.boundedTo(MdiArea->viewport()->size()) : wanted);
@@ -366,6 +367,7 @@ QMdiSubWindow* TMainForm::AddMdiChild(QWidget* form, const QSize& size) {
   if (!CascadePlaceFits(k, sub->size())) k = 0;
   sub->move(k * CascadeStep(), k * CascadeStep());
   nextCascadePlace_ = k + 1;
+  sub->show();
   return sub;
 }
 

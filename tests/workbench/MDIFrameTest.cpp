@@ -467,6 +467,24 @@ TEST_F(MainFormTest, WithEveryChildClosedTheNextOpensAtTheTopLeft) {
   EXPECT_EQ(f.MdiArea->subWindowList(QMdiArea::CreationOrder).back()->pos(), QPoint(0, 0));
 }
 
+// With the active child maximised a new one shows maximised too; restored, it
+// stands at its place in the cascade at its own size.
+TEST_F(MainFormTest, ANewChildBesideAMaximisedOneIsRestoredToItsPlace) {
+  TMainForm& f = Form();
+  QCoreApplication::processEvents();
+  f.FileNewItemClick();
+  QMdiSubWindow* first = f.MdiArea->subWindowList().back();
+  const QPoint firstAt = first->pos();
+  first->showMaximized();
+  f.FileNewItemClick();
+  QMdiSubWindow* second = f.MdiArea->subWindowList(QMdiArea::CreationOrder).back();
+  second->showNormal();
+  EXPECT_EQ(second->size(), QSize(590, 346));
+  EXPECT_NE(second->pos(), firstAt);
+  EXPECT_EQ(second->pos().x(), second->pos().y()) << "on the cascade's diagonal";
+  EXPECT_TRUE(QRect(QPoint(0, 0), f.MdiArea->viewport()->size()).contains(second->geometry()));
+}
+
 TEST_F(MainFormTest, ANewChildLargerThanTheAreaIsMadeToFitIt) {
   TMainForm& f = Form();
   f.resize(500, 400);
