@@ -86,7 +86,8 @@ class TCaptionBar : public QLabel {
   }
 
   void mouseMoveEvent(QMouseEvent* event) override {
-    if (dragging_ && (event->buttons() & Qt::LeftButton)) window()->move(event->globalPosition().toPoint() - grabOffset_);
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton)) return;
+    window()->move(event->globalPosition().toPoint() - grabOffset_);
   }
 
   void mouseReleaseEvent(QMouseEvent*) override { dragging_ = false; }

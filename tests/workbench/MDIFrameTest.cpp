@@ -504,7 +504,10 @@ TEST_F(MainFormTest, CascadeKeepsEveryChildsSizeAndTheActiveOneOnTop) {
   for (const QSize& size : sizes) subs << f.AddMdiChild(new QWidget, size);
   // Moved about by the user; one minimised child stays out of the cascade,
   // one maximised child takes part at its normal size.
-  for (qsizetype i = 0; i < subs.size(); ++i) subs[i]->move(30 + 17 * static_cast<int>(i), 90 - 11 * static_cast<int>(i));
+  for (qsizetype i = 0; i < subs.size(); ++i) {
+    const int k = static_cast<int>(i);
+    subs[i]->move(30 + 17 * k, 90 - 11 * k);
+  }
   subs[4]->showMinimized();
   const QPoint iconAt = subs[4]->pos();
   subs[2]->showMaximized();

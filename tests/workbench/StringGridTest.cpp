@@ -34,7 +34,9 @@ class StringGridTest : public ::testing::Test {
   QPoint CellCentre(int col, int row) const {
     return grid_.visualRect(grid_.model()->index(row - 1, col - 1)).center();
   }
-  void Click(int col, int row) { QTest::mouseClick(grid_.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(col, row)); }
+  void Click(int col, int row) {
+    QTest::mouseClick(grid_.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(col, row));
+  }
   // The editor of the cell being edited, if any.
   QLineEdit* OpenEditor() {
     for (QLineEdit* editor : grid_.findChildren<QLineEdit*>()) {

@@ -182,7 +182,8 @@ TEST_F(Screen, ABoxStandsOverTheDataEntryWindowAndGivesItBackTheFocus) {
           [&] {
             E.InputSaved = 1;
             // "Test Data" without a reactant.
-            xdotool = std::make_unique<Xdotool>(ClickAt(*plan_->BitBtnTestData, plan_->BitBtnTestData->rect().center()));
+            QPushButton* testData = plan_->BitBtnTestData;
+            xdotool = std::make_unique<Xdotool>(ClickAt(*testData, testData->rect().center()));
           })
       .Then(
           "the box, shown and active",
@@ -201,7 +202,9 @@ TEST_F(Screen, ABoxStandsOverTheDataEntryWindowAndGivesItBackTheFocus) {
           })
       .Then(
           "the data-entry window active again after the box",
-          [&] { return !box && QApplication::activeModalWidget() == nullptr && QApplication::activeWindow() == plan_.get(); },
+          [&] {
+            return !box && QApplication::activeModalWidget() == nullptr && QApplication::activeWindow() == plan_.get();
+          },
           [&] {
             EXPECT_TRUE(InFrontOfTheMainWindow(*plan_));
             EXPECT_EQ(E.InputSaved, 1) << "the activation that the box gave back counted as the user's";

@@ -200,8 +200,9 @@ QPoint OnScreen(const QWidget& widget, const QPoint& at) {
   const QPoint inWindow = widget.mapTo(widget.window(), at);
   xcb_connection_t* c = Connection();
   if (c == nullptr) return widget.mapToGlobal(at);
-  const xcb_translate_coordinates_cookie_t cookie = xcb_translate_coordinates(
-      c, XWindowOf(widget), RootOf(c), static_cast<std::int16_t>(inWindow.x()), static_cast<std::int16_t>(inWindow.y()));
+  const auto x = static_cast<std::int16_t>(inWindow.x());
+  const auto y = static_cast<std::int16_t>(inWindow.y());
+  const xcb_translate_coordinates_cookie_t cookie = xcb_translate_coordinates(c, XWindowOf(widget), RootOf(c), x, y);
   xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(c, cookie, nullptr);
   QPoint result = widget.mapToGlobal(at);
   if (reply != nullptr) result = QPoint(reply->dst_x, reply->dst_y);
