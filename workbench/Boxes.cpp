@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QWindow>
 
 #include "Application.h"
 
@@ -26,6 +28,30 @@ QtBoxes& QtBoxesInstance() {
 Boxes* installed = nullptr;
 QPointer<QWidget> mainWindow;
 QPointer<QWidget> progressWindow;
+// The window whose next activation a box gives back.
+QPointer<QWidget> givenBackTo;
+
+void DropGivenBack();
+
+// A window that hides before its activation came takes none from the box:
+// the next one is the user's.
+class GivenBackWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched == givenBackTo) DropGivenBack();
+    return false;
+  }
+};
+
+GivenBackWatch& Watch() {
+  static GivenBackWatch watch;
+  return watch;
+}
+
+void DropGivenBack() {
+  if (givenBackTo) givenBackTo->removeEventFilter(&Watch());
+  givenBackTo = nullptr;
+}
 
 QMessageBox::StandardButton StandardButtonOf(BoxResult result) {
   switch (result) {
@@ -166,24 +192,57 @@ Boxes& Boxes::Current() { return installed != nullptr ? *installed : QtBoxesInst
 void Boxes::Install(Boxes* boxes) { installed = boxes; }
 
 BoxAnswer QtBoxes::Ask(const BoxRequest& request) {
+  const QPointer<QWidget> raiser = request.Parent;
+  BoxAnswer answer;
   switch (request.Kind) {
-    case BoxKind::Message: return AskMessage(request);
+    case BoxKind::Message: answer = AskMessage(request); break;
     case BoxKind::OpenFile:
-    case BoxKind::SaveFile: return AskFile(request);
-    case BoxKind::Font: return AskFont(request);
+    case BoxKind::SaveFile: answer = AskFile(request); break;
+    case BoxKind::Font: answer = AskFont(request); break;
     case BoxKind::Print:
-    case BoxKind::PrinterSetup: return AskPrinter(request);
-    case BoxKind::Window: return AskWindow(request);
+    case BoxKind::PrinterSetup: answer = AskPrinter(request); break;
+    case BoxKind::Window: answer = AskWindow(request); break;
   }
-  return {};
+  GiveActivationBack(raiser);
+  return answer;
 }
 
 QWidget* BoxParent() {
   if (progressWindow && progressWindow->isVisible()) return progressWindow;
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow();
+      active != nullptr && active != mainWindow && active->isVisible() &&
+      (active->windowType() == Qt::Window || active->windowType() == Qt::Dialog)) {
+    return active;
+  }
   // Before the main window shows (while it is created) a box stands alone,
   // centred on the screen.
   return mainWindow && mainWindow->isVisible() ? mainWindow.data() : nullptr;
+}
+
+void GiveActivationBack(QWidget* raiser) {
+  if (raiser == nullptr) return;
+  QWidget* window = raiser->window();
+  if (!window->isVisible() || window == QApplication::activeWindow()) return;
+  static const bool watching = [] {
+    // Another window activated first (by the user) takes the give-back's place.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* now) {
+      if (now != nullptr && givenBackTo && givenBackTo->windowHandle() != now) DropGivenBack();
+    });
+    return true;
+  }();
+  (void)watching;
+  DropGivenBack();
+  givenBackTo = window;
+  window->installEventFilter(&Watch());
+  window->raise();
+  window->activateWindow();
+}
+
+bool ActivationGivenBack(const QWidget* window) {
+  if (!givenBackTo || givenBackTo != window) return false;
+  DropGivenBack();
+  return true;
 }
 
 void SetMainWindowForBoxes(QWidget* window) { mainWindow = window; }

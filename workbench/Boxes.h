@@ -78,10 +78,20 @@ class QtBoxes : public Boxes {
 };
 
 // The parent rule: the progress window while it is shown, else the active
-// modal window, else the main window once it is shown (else none).
+// modal window, else the active window of ours when it is not the main window
+// (the data-entry window, the regression window, ...), else the main window
+// once it is shown (else none). A box stands over the window that raised it,
+// and a window manager raises that window with it, not the main window.
 QWidget* BoxParent();
 void SetMainWindowForBoxes(QWidget* window);
 void SetProgressWindowForBoxes(QWidget* window);
+
+// When a box or dialog of ours closes, the window it stood over becomes the
+// active window again (a window manager might choose another, and without one
+// no window would be active). That activation is the box's, not the user's:
+// the window learns so once, from ActivationGivenBack, when it is activated.
+void GiveActivationBack(QWidget* raiser);
+bool ActivationGivenBack(const QWidget* window);
 
 // The caption of a typed message dialog: "Warning", "Error", "Information",
 // "Confirm"; the application title for the custom type.

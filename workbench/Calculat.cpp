@@ -107,6 +107,20 @@ bool IsReportNameChar(QChar c) {
          u == '_' || u == '`';
 }
 
+bool InsertsText(const QKeyEvent& key) {
+  const QString text = key.text();
+  if (text.isEmpty()) return false;
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)) return false;
+  for (QChar c : text) {
+    const QChar::Category kind = c.category();
+    if (!c.isPrint() && kind != QChar::Other_Format && kind != QChar::Other_PrivateUse && !c.isSurrogate()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 QString ReportFileName(const QString& text) {
   const qsizetype dot = text.indexOf(QLatin1Char('.'));
   return (dot < 0 ? text : text.left(dot)) + QStringLiteral(".OUT");
@@ -362,10 +376,13 @@ bool TStartCalcDlg::eventFilter(QObject* watched, QEvent* event) {
         OnDblClickOutputFile();
         return true;
       }
-      // Keys that cannot stand in a plain file name are discarded; control
-      // characters are editing keys and pass.
-      for (QChar c : key->text()) {
-        if (c.unicode() >= 32 && !IsReportNameChar(c)) return true;
+      // Keys that would insert a character that cannot stand in a plain file
+      // name are discarded; editing keys pass, whatever text they carry (on
+      // X11 Delete carries U+007F).
+      if (InsertsText(*key)) {
+        for (QChar c : key->text()) {
+          if (!IsReportNameChar(c)) return true;
+        }
       }
     } else if (event->type() == QEvent::MouseButtonDblClick && watched != ComboBoxOutput) {
       OnDblClickOutputFile();

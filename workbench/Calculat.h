@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -85,9 +86,14 @@ extern TStartCalcDlg* StartCalcDlg;
 // without regard to case, folders included, sorted without regard to case.
 QStringList FolderEntries(const QString& folder, const QStringList& patterns);
 
-// A character that the report name's key filter keeps: control characters,
-// "-", ".", digits, letters A-Z and a-z, "_" and "`".
+// A character that the report name keeps: "-", ".", digits, letters A-Z and
+// a-z, "_" and "`".
 bool IsReportNameChar(QChar c);
+
+// Whether the key would insert its text into an edit field, as a line edit
+// judges it: printable text, without Ctrl (other than AltGr's Ctrl+Alt).
+// Editing keys (Delete, Backspace, the arrows, Ctrl+Delete) insert nothing.
+bool InsertsText(const QKeyEvent& key);
 
 // The report of a run: the name up to its first "." followed by ".OUT".
 QString ReportFileName(const QString& text);

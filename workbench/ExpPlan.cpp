@@ -320,8 +320,9 @@ void TPlanForm::FormActivate() {
 }
 
 bool TPlanForm::event(QEvent* event) {
-  // An activation that a box or dialog of a command gives back is not the user's.
-  if (event->type() == QEvent::WindowActivate && commandDepth_ == 0) FormActivate();
+  // An activation that a box or dialog of a command gives back is not the
+  // user's, also when it arrives after the command has ended.
+  if (event->type() == QEvent::WindowActivate && !ActivationGivenBack(this) && commandDepth_ == 0) FormActivate();
   return QMainWindow::event(event);
 }
 

@@ -3,6 +3,11 @@
 // the fitting methods write through the host, shown or not) and a Cancel
 // button. One instance lives for the whole program; the user can neither
 // close nor hide it.
+//
+// The window has no border icons, with a window manager or without one: it
+// draws its own dialog frame and caption (a caption bar to move it by) around
+// its client area, and asks the manager for no decoration at all, since a
+// manager's title bar would bring its own buttons.
 #pragma once
 
 #include <QWidget>
@@ -28,6 +33,9 @@ class TFitForm : public QWidget {
   TFitForm(TMainForm& owner, QtHost& host);
   ~TFitForm() override;
 
+  // The client area (258 x 150) below the caption; the controls are its children.
+  QWidget* ClientArea = nullptr;
+  QLabel* Caption = nullptr;  // the window's title, in its own caption bar
   QLabel *CuptCurIter, *CurIter, *CuptFitFun, *ValFitFun;
   QPushButton* CancelButton;
 
@@ -41,6 +49,8 @@ class TFitForm : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   TMainForm& owner_;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -268,8 +269,7 @@ TEditForm::TEditForm(TMainForm& owner) : owner_(owner) {
   connect(Editor, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu1->popup(Editor->viewport()->mapToGlobal(at)); });
 
-  QMdiSubWindow* window = owner_.AddMdiChild(this);
-  window->resize(590, 346);
+  QMdiSubWindow* window = owner_.AddMdiChild(this, QSize(590, 346));
   // The panels show the window that has just become active.
   connect(window, &QMdiSubWindow::windowStateChanged, this,
           [this](Qt::WindowStates before, Qt::WindowStates now) {
@@ -331,7 +331,8 @@ void TEditForm::BuildMenus() {
   EditFindItem = item(EditItem, "EditFindItem", "&Find...", &TEditForm::EditFindItemClick, Qt::CTRL | Qt::Key_F);
   connect(EditItem, &QMenu::aboutToShow, this, &TEditForm::EditItemClick);
 
-  CharacterItem = menu("CharacterItem", "&Character");
+  // Alt+C is the main window's Compute.
+  CharacterItem = menu("CharacterItem", "Ch&aracter");
   alignGroup_ = new QActionGroup(this);
   auto align = [this](const char* name, const char* caption) {
     QAction* a = NewAction(this, CharacterItem, name, caption);
@@ -553,10 +554,24 @@ void TEditForm::SetWordWrap(bool on) {
 void TEditForm::CharacterWordwrapItemClick() { SetWordWrap(Editor->lineWrapMode() == QTextEdit::NoWrap); }
 
 void TEditForm::CharacterFontItemClick() {
-  const BoxAnswer answer = FontDialog(Editor->font());
+  // The dialog knows installed families and whole point sizes only: it is
+  // preset with the family that shows the editor's font ("Courier New" is a
+  // stand-in's name) at its size in points.
+  const QFont own = Editor->font();
+  const QFontInfo shown(own);
+  QFont preset = own;
+  preset.setFamily(shown.family());
+  preset.setPointSize(shown.pointSize());
+  const BoxAnswer answer = FontDialog(preset);
   if (answer.Result != BoxResult::Ok) return;
+  // The preset taken as it stands is the editor's own font, exactly.
+  const QFont& chosen = answer.Font;
+  const bool unchanged = chosen.family().compare(preset.family(), Qt::CaseInsensitive) == 0 &&
+                         chosen.pointSize() == preset.pointSize() && chosen.weight() == preset.weight() &&
+                         chosen.italic() == preset.italic() && chosen.underline() == preset.underline() &&
+                         chosen.strikeOut() == preset.strikeOut();
   QTextCharFormat format;
-  format.setFont(answer.Font);
+  format.setFont(unchanged ? own : chosen);
   Editor->mergeCurrentCharFormat(format);
 }
 

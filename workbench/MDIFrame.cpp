@@ -21,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -349,13 +350,35 @@ void TMainForm::SetPanelText(int index, const QString& text) { panels_[index]->s
 
 QString TMainForm::PanelText(int index) const { return panels_[index]->text(); }
 
-QMdiSubWindow* TMainForm::AddMdiChild(QWidget* form) {
+QMdiSubWindow* TMainForm::AddMdiChild(QWidget* form, const QSize& size) {
+  bool others = false;
+  for (QMdiSubWindow* other : MdiArea->subWindowList()) others = others || other->isVisible();
   auto* sub = new TMdiSubWindow;
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->Hold(form);
   MdiArea->addSubWindow(sub);
+  // Placed before it shows: a child that shows maximised (as the others are)
+  // keeps this place and size for when it is restored.
+  const QSize wanted = size.isValid() ? size : sub->size();
+  // An area that has never been shown has no size of its own yet.
+  sub->resize(MdiArea->isVisible() ? wanted.boundedTo(MdiArea->viewport()->size()) : wanted);
+  // The place after the last one, or the top left again.
+  int k = others ? nextCascadePlace_ : 0;
+  if (!CascadePlaceFits(k, sub->size())) k = 0;
+  sub->move(k * CascadeStep(), k * CascadeStep());
+  nextCascadePlace_ = k + 1;
   sub->show();
   return sub;
+}
+
+int TMainForm::CascadeStep() const {
+  return MdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, MdiArea) + 4;
+}
+
+bool TMainForm::CascadePlaceFits(int k, const QSize& size) const {
+  const QSize area = MdiArea->viewport()->size();
+  const int at = k * CascadeStep();
+  return at + size.width() <= area.width() && at + size.height() <= area.height();
 }
 
 QList<QWidget*> TMainForm::MDIChildren() const {
@@ -582,7 +605,22 @@ void TMainForm::SBSingleStepClick() { ComputeSingleStepItemClick(); }
 
 void TMainForm::WindowTileItemClick() { MdiArea->tileSubWindows(); }
 
-void TMainForm::WindowCascadeItemClick() { MdiArea->cascadeSubWindows(); }
+void TMainForm::WindowCascadeItemClick() {
+  // Every child keeps its size (Qt's own cascade would give each its size
+  // hint, and the forms have none); the active one ends on top, as before.
+  QMdiSubWindow* active = MdiArea->activeSubWindow();
+  int k = 0;
+  for (QMdiSubWindow* sub : MdiArea->subWindowList(QMdiArea::StackingOrder)) {
+    if (!sub->isVisible() || sub->isMinimized()) continue;
+    if (sub->isMaximized()) sub->showNormal();
+    if (k > 0 && !CascadePlaceFits(k, sub->size())) k = 0;
+    sub->move(k * CascadeStep(), k * CascadeStep());
+    sub->raise();
+    ++k;
+  }
+  nextCascadePlace_ = k;
+  if (active != nullptr) MdiArea->setActiveSubWindow(active);
+}
 
 void TMainForm::WindowArrangeiconsItemClick() {
   // Minimised children in rows along the bottom, from the left.

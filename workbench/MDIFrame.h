@@ -110,8 +110,10 @@ class TMainForm : public QMainWindow {
   QString PanelText(int index) const;
 
   // MDI children. AddMdiChild shows the form in a new child window that frees
-  // itself (and the form) when it closes.
-  QMdiSubWindow* AddMdiChild(QWidget* form);
+  // itself (and the form) when it closes. The window takes `size` (its own
+  // when none is given, no larger than the area) and the cascade's place after
+  // the last child's, or the top left where that would leave the area.
+  QMdiSubWindow* AddMdiChild(QWidget* form, const QSize& size = QSize());
   // The class library's order: index 0 is the top (active) child.
   QList<QWidget*> MDIChildren() const;
   int MDIChildCount() const;
@@ -194,6 +196,11 @@ class TMainForm : public QMainWindow {
   void FormCreate();
   void MergeMenus();
   void FillWindowMenu();
+  // The cascade's places: one title bar further down and right each, from
+  // the top left of the area.
+  int CascadeStep() const;
+  // Whether a window of `size` at cascade place `k` stays inside the area.
+  bool CascadePlaceFits(int k, const QSize& size) const;
   int StartDialogMethodIndex() const;
   void RunEnded();
 
@@ -212,6 +219,7 @@ class TMainForm : public QMainWindow {
   std::vector<std::function<bool()>> closeQueries_;
   bool runInProgress_ = false;
   bool closePending_ = false;
+  int nextCascadePlace_ = 0;
 };
 
 // The main window of the program (nullptr before it is created and after it

@@ -335,18 +335,7 @@ void PlaceCaption(QLabel& label, const QString& text, int x, int y, const QWidge
 }
 
 QMdiSubWindow* AddPlotWindow(TMainForm& main, QWidget* form, const QSize& size) {
-  const int before = main.MDIChildCount();
-  QMdiSubWindow* sub = main.AddMdiChild(form);
-  sub->resize(size);
-  // One title bar further for every child there is, from the top left again
-  // where the window would leave the area.
-  const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) + 4;
-  const QSize area = main.MdiArea->viewport()->size();
-  const int room = std::min(area.width() - size.width(), area.height() - size.height());
-  const int across = std::max(1, room / step + 1);
-  const int k = before % across;
-  sub->move(k * step, k * step);
-  return sub;
+  return main.AddMdiChild(form, size);
 }
 
 QString IntegerLabel(extended value) { return QString::fromStdString(FormatFixed(std::nearbyint(value), 3, 0)); }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 
@@ -11,7 +12,11 @@
 namespace svx {
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {
-  setEditTriggers(QAbstractItemView::AllEditTriggers);
+  // Editing is always on. A click on the current cell opens its editor at
+  // once (mouseReleaseEvent): the view's own way waits a double-click time,
+  // and the keys typed meanwhile would be lost or search the column.
+  setEditTriggers(QAbstractItemView::EditTriggers(QAbstractItemView::AllEditTriggers) &
+                  ~QAbstractItemView::EditTriggers(QAbstractItemView::SelectedClicked));
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setWordWrap(false);
@@ -49,6 +54,9 @@ QString TStringGrid::Cells(int col, int row) const {
 }
 
 void TStringGrid::SetCells(int col, int row, const QString& text) {
+  // A cell outside the grid holds nothing: the table would not take an item
+  // made for it, and the item would never be freed.
+  if (col < 0 || row < 0 || col > columnCount() || row > rowCount()) return;
   ++programWrites_;
   if (col == 0 && row == 0) {
     cornerText_ = text;
@@ -79,7 +87,7 @@ int TStringGrid::ColWidth(int col) const {
 
 void TStringGrid::SetColWidth(int col, int width) {
   if (col == 0) {
-    verticalHeader()->setFixedWidth(width);
+    verticalHeader()->setFixedWidth(std::max(width, RowNumberWidth()));
   } else {
     setColumnWidth(col - 1, width);
   }
@@ -135,6 +143,49 @@ bool TStringGrid::RowHasText(int row, int fromCol) const {
     if (cell != nullptr && !cell->text().isEmpty()) return true;
   }
   return false;
+}
+
+int TStringGrid::RowNumberWidth() const {
+  // Measured as the header measures its sections (in bold), for the widest
+  // of the row numbers (digits differ in width, and so do their pairs).
+  const QHeaderView* header = verticalHeader();
+  QFont bold = header->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  QString widest;
+  int widestWidth = -1;
+  for (int row = 1; row <= rowCount(); ++row) {
+    const QString number = QString::number(row);
+    const int width = metrics.size(0, number).width();
+    if (width > widestWidth) {
+      widest = number;
+      widestWidth = width;
+    }
+  }
+  QStyleOptionHeader option;
+  option.initFrom(header);
+  option.orientation = Qt::Vertical;
+  option.fontMetrics = metrics;
+  option.text = widest;
+  return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+}
+
+void TStringGrid::keyboardSearch(const QString& /*search*/) {}
+
+void TStringGrid::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex current = currentIndex();
+  QTableWidget::mousePressEvent(event);
+  const bool plainClick = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
+  const QModelIndex at = indexAt(event->position().toPoint());
+  pressedCurrent_ = plainClick && at.isValid() && at == current ? QPersistentModelIndex(at) : QPersistentModelIndex();
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
+  const QPersistentModelIndex pressed = pressedCurrent_;
+  pressedCurrent_ = QPersistentModelIndex();
+  QTableWidget::mouseReleaseEvent(event);
+  if (!pressed.isValid() || state() == QAbstractItemView::EditingState) return;
+  if (indexAt(event->position().toPoint()) == pressed && currentIndex() == pressed) edit(pressed);
 }
 
 bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {

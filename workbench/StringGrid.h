@@ -53,16 +53,25 @@ class TStringGrid : public QTableWidget {
   // A cell that the user has changed (not the program).
   std::function<void()> OnEdited;
 
+  // Typing never searches the grid for a cell's text: every key belongs to
+  // the cell being edited.
+  void keyboardSearch(const QString& search) override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void UpdateStyle();
+  // The width the fixed column needs to show its highest row number whole.
+  int RowNumberWidth() const;
 
   QAbstractButton* corner_ = nullptr;
   QString cornerText_;
   QColor fixedColor_{Qt::lightGray};
   int programWrites_ = 0;
+  QPersistentModelIndex pressedCurrent_;
 };
 
 }  // namespace svx

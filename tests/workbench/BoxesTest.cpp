@@ -200,6 +200,91 @@ TEST(BoxParent, ProgressWindowThenModalWindowThenMainWindow) {
   SetMainWindowForBoxes(nullptr);
 }
 
+// A window of ours standing beside the main window (the data-entry window,
+// the regression window): a box raised while it is active stands over it.
+TEST(BoxParent, TheActiveWindowOfOursBeforeTheMainWindow) {
+  RecordingBoxes boxes;
+  QWidget main;
+  main.setObjectName(QStringLiteral("MainForm"));
+  SetMainWindowForBoxes(&main);
+  main.show();
+  QWidget data(&main, Qt::Window);
+  data.setObjectName(QStringLiteral("PlanForm"));
+  data.show();
+  data.activateWindow();
+  ASSERT_TRUE(BecomesActive(data));
+  EXPECT_EQ(BoxParent(), &data);
+  boxes.Answer(BoxResult::Ok);
+  MessageDlg(QStringLiteral("You must have at least ONE Reactant."), MsgDlgType::Information);
+  ASSERT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_EQ(boxes.Asked[0].ParentName, QStringLiteral("PlanForm"));
+
+  // The modal window and the progress window keep their places before it.
+  QDialog modal(&data);
+  modal.setWindowModality(Qt::ApplicationModal);
+  modal.show();
+  EXPECT_EQ(BoxParent(), &modal);
+  QWidget progress(&main, Qt::Dialog);
+  SetProgressWindowForBoxes(&progress);
+  progress.show();
+  EXPECT_EQ(BoxParent(), &progress);
+  progress.hide();
+  modal.hide();
+
+  // The main window active: the main window.
+  main.activateWindow();
+  ASSERT_TRUE(BecomesActive(main));
+  EXPECT_EQ(BoxParent(), &main);
+  // A window that is not one to stand over (a tool tip, a menu) is passed by.
+  QWidget tip(nullptr, Qt::ToolTip);
+  tip.show();
+  EXPECT_NE(BoxParent(), &tip);
+
+  SetProgressWindowForBoxes(nullptr);
+  SetMainWindowForBoxes(nullptr);
+}
+
+// The window a box stood over is active again after it, and that activation
+// is known as the box's, once.
+TEST(GiveActivationBack, TheWindowIsActiveAgainAndLearnsItWasTheBoxs) {
+  QWidget main;
+  main.setObjectName(QStringLiteral("MainForm"));
+  main.show();
+  QWidget data(&main, Qt::Window);
+  data.show();
+  main.activateWindow();
+  ASSERT_TRUE(BecomesActive(main));
+  EXPECT_FALSE(ActivationGivenBack(&data));
+
+  GiveActivationBack(&data);
+  EXPECT_TRUE(BecomesActive(data));
+  EXPECT_TRUE(ActivationGivenBack(&data));
+  EXPECT_FALSE(ActivationGivenBack(&data)) << "once";
+
+  // Given back to the window that is active already: nothing to learn.
+  GiveActivationBack(&data);
+  EXPECT_FALSE(ActivationGivenBack(&data));
+
+  // Another window activated first takes its place.
+  main.activateWindow();
+  ASSERT_TRUE(BecomesActive(main));
+  GiveActivationBack(&data);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(BecomesActive(other));
+  EXPECT_FALSE(ActivationGivenBack(&data));
+
+  // A window that hides first (closed by the box's answer): its next
+  // activation is the user's.
+  GiveActivationBack(&data);
+  data.hide();
+  data.show();
+  data.activateWindow();
+  ASSERT_TRUE(BecomesActive(data));
+  EXPECT_FALSE(ActivationGivenBack(&data));
+}
+
 TEST(BoxParent, AWindowThatHasGoneIsNoParent) {
   auto main = std::make_unique<QWidget>();
   SetMainWindowForBoxes(main.get());

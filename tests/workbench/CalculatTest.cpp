@@ -375,6 +375,77 @@ TEST_F(StartDialogTest, TheKeyFilterKeepsOnlyWhatAPlainFileNameHolds) {
   });
 }
 
+// Editing keys do in the report field what they do in any edit field, also
+// with the text that X11 gives them (Delete carries U+007F).
+TEST_F(StartDialogTest, TheReportFieldTakesEveryEditingKey) {
+  struct Case {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    int selectFrom, selectTo;  // a selection, or the caret where both are equal
+  };
+  const Case cases[] = {
+      {"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", 0, 0},
+      {"Delete over a selection", Qt::Key_Delete, Qt::NoModifier, "\x7f", 1, 4},
+      {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, "\x7f", 0, 3},
+      {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier, "\x7f", 0, 0},
+      {"Ctrl+Delete without text", Qt::Key_Delete, Qt::ControlModifier, "", 5, 5},
+      {"Backspace", Qt::Key_Backspace, Qt::NoModifier, "\b", 4, 4},
+      {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, "\x7f", 8, 8},
+      {"Home", Qt::Key_Home, Qt::NoModifier, "", 8, 8},
+  };
+  E.HistoryPending = 0;
+  Show([&](TStartCalcDlg& d) {
+    QLineEdit* field = d.ComboBoxOutput->lineEdit();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // What the key does in an edit field of its own.
+      QLineEdit plain;
+      for (QLineEdit* edit : {field, &plain}) {
+        edit->setText(QStringLiteral("RUN2.OUT"));
+        edit->setSelection(c.selectFrom, c.selectTo - c.selectFrom);
+        if (c.selectFrom == c.selectTo) edit->setCursorPosition(c.selectFrom);
+      }
+      Key(&plain, c.key, QString::fromLatin1(c.text), c.modifiers);
+      Key(d.ComboBoxOutput, c.key, QString::fromLatin1(c.text), c.modifiers);
+      EXPECT_NE(plain.text() + QString::number(plain.cursorPosition()), QStringLiteral("RUN2.OUT8"))
+          << "the key does something";
+      EXPECT_EQ(field->text(), plain.text());
+      EXPECT_EQ(field->cursorPosition(), plain.cursorPosition());
+    }
+    // A character that cannot stand in a file name is still refused.
+    field->setText(QStringLiteral("RUN"));
+    field->end(false);
+    Key(d.ComboBoxOutput, Qt::Key_Space, QStringLiteral(" "));
+    Key(d.ComboBoxOutput, Qt::Key_Slash, QStringLiteral("/"));
+    Key(d.ComboBoxOutput, Qt::Key_2, QStringLiteral("2"));
+    EXPECT_EQ(field->text(), QStringLiteral("RUN2"));
+    d.OnClickCalcel();
+  });
+}
+
+TEST(InsertsText, PrintableTextWithoutCtrlOnly) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    bool inserts;
+  };
+  const Case cases[] = {
+      {Qt::Key_A, Qt::NoModifier, "a", true},           {Qt::Key_A, Qt::ShiftModifier, "A", true},
+      {Qt::Key_Delete, Qt::NoModifier, "\x7f", false},  {Qt::Key_Backspace, Qt::NoModifier, "\b", false},
+      {Qt::Key_A, Qt::ControlModifier, "\x01", false},  {Qt::Key_Minus, Qt::ControlModifier, "-", false},
+      {Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@", true},  // AltGr on some keyboards
+      {Qt::Key_Left, Qt::NoModifier, "", false},         {Qt::Key_Space, Qt::NoModifier, " ", true},
+      {Qt::Key_5, Qt::KeypadModifier, "5", true},
+  };
+  for (const Case& c : cases) {
+    const QKeyEvent key(QEvent::KeyPress, c.key, c.modifiers, QString::fromLatin1(c.text));
+    EXPECT_EQ(InsertsText(key), c.inserts) << c.key << " " << c.text;
+  }
+}
+
 TEST_F(StartDialogTest, PastedTextLosesWhatTheKeyFilterDiscards) {
   E.HistoryPending = 0;
   Show([](TStartCalcDlg& d) {

@@ -99,10 +99,14 @@ TEST_F(ExpPlanTest, EmptyGridsHoldTheirWholeDataArea) {
   EXPECT_EQ(data.Cells(1, 0), QStringLiteral("Exp. Property"));
   EXPECT_EQ(data.Cells(0, 1), QStringLiteral("1"));
   EXPECT_EQ(data.Cells(0, 3300), QStringLiteral("3300"));
-  EXPECT_EQ(data.ColWidth(0), 26);
+  // At least 26 pixels, and as wide as the row number 3300 needs.
+  EXPECT_GE(data.ColWidth(0), 26);
+  EXPECT_GE(data.ColWidth(0), data.verticalHeader()->sizeHint().width());
   EXPECT_EQ(data.ColWidth(1), 69);
   EXPECT_EQ(data.verticalHeader()->defaultSectionSize(), 16);
-  EXPECT_EQ(data.editTriggers(), QAbstractItemView::AllEditTriggers);
+  // Editing always on: typing, a double click, F2 and a new current cell
+  // start it; a click on the current cell too, without the view's delay.
+  EXPECT_EQ(data.editTriggers(), QAbstractItemView::AllEditTriggers & ~QAbstractItemView::SelectedClicked);
 
   TStringGrid& species = Species();
   EXPECT_EQ(species.ColCount(), 5);
@@ -115,6 +119,28 @@ TEST_F(ExpPlanTest, EmptyGridsHoldTheirWholeDataArea) {
   EXPECT_EQ(species.Cells(0, 100), QStringLiteral("100"));
   EXPECT_TRUE(species.styleSheet().contains(QStringLiteral("#ffff00"))) << "fixed cells yellow";
   EXPECT_TRUE(data.styleSheet().contains(QStringLiteral("#c0dcc0"))) << "fixed cells money green";
+}
+
+// The activation that a box gives back when it closes is not the user's: the
+// save question on leaving still refers to the saves since the user came to
+// the window.
+TEST_F(ExpPlanTest, AnActivationThatABoxGivesBackLeavesTheSavedMark) {
+  TMainForm& f = Form();
+  TPlanForm& w = Plan();
+  f.InteractDataInputClick();
+  ASSERT_TRUE(BecomesActive(w));
+  f.activateWindow();
+  ASSERT_TRUE(BecomesActive(f));
+  E.InputSaved = 1;
+  GiveActivationBack(&w);
+  ASSERT_TRUE(BecomesActive(w));
+  EXPECT_EQ(E.InputSaved, 1);
+  // The user's own activation.
+  f.activateWindow();
+  ASSERT_TRUE(BecomesActive(f));
+  w.activateWindow();
+  ASSERT_TRUE(BecomesActive(w));
+  EXPECT_EQ(E.InputSaved, 0);
 }
 
 TEST_F(ExpPlanTest, ShowingFillsTheTypeListAndShowsTheNmrLabel) {

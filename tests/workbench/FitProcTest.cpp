@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -28,8 +29,21 @@ TEST_F(ProgressWindowTest, ItsLook) {
   EXPECT_FALSE(flags & Qt::WindowCloseButtonHint) << "no close box";
   EXPECT_FALSE(flags & Qt::WindowSystemMenuHint) << "no system menu";
   EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-  EXPECT_EQ(w.size(), QSize(258, 150));
+  EXPECT_TRUE(flags & Qt::FramelessWindowHint) << "no manager's title bar, whose buttons would come with it";
+  EXPECT_EQ(w.ClientArea->size(), QSize(258, 150));
   EXPECT_EQ(w.pos(), QPoint(345, 75));
+  // Its own frame and caption around the client area, the caption above it.
+  const QRect client = w.ClientArea->geometry();
+  const QRect caption = w.Caption->geometry();
+  EXPECT_TRUE(w.rect().contains(client));
+  EXPECT_TRUE(w.rect().contains(caption));
+  EXPECT_GT(client.left(), 0);
+  EXPECT_LT(client.right(), w.width() - 1);
+  EXPECT_LT(client.bottom(), w.height() - 1);
+  EXPECT_EQ(caption.bottom() + 1, client.top());
+  EXPECT_EQ(caption.left(), client.left());
+  EXPECT_EQ(caption.width(), client.width());
+  EXPECT_GE(caption.height(), 14);
   EXPECT_FALSE(w.isVisible()) << "shown only during a run";
 
   struct Label {
@@ -60,7 +74,7 @@ TEST_F(ProgressWindowTest, ItsLook) {
   EXPECT_EQ(w.CuptCurIter->font().pixelSize(), 13);
   EXPECT_EQ(w.CurIter->font().pixelSize(), 11);
   // A long value still fits inside the window.
-  EXPECT_EQ(w.ValFitFun->geometry().right(), w.width() - 1);
+  EXPECT_EQ(w.ValFitFun->geometry().right(), w.ClientArea->width() - 1);
   EXPECT_EQ(w.CancelButton->text(), QStringLiteral("Cancel"));
   EXPECT_EQ(w.CancelButton->geometry(), QRect(94, 96, 75, 25));
 }
@@ -99,6 +113,34 @@ TEST_F(ProgressWindowTest, TheCaptionNamesTheMethodItWasShownFor) {
     w.show();
     EXPECT_EQ(w.windowTitle().toStdString(), c.caption);
   }
+}
+
+// The caption bar shows every caption the window takes, whole, and draws it.
+TEST_F(ProgressWindowTest, ItsCaptionBarShowsEveryCaptionWhole) {
+  TFitForm& w = Fit();
+  EXPECT_EQ(w.Caption->text(), QStringLiteral("Fitting Procedure in Progress"));
+  auto textPixels = [&w] {
+    const QImage bar = w.Caption->grab().toImage();
+    const QRgb background = bar.pixel(bar.width() - 2, bar.height() / 2);
+    int count = 0;
+    for (int y = 0; y < bar.height(); ++y) {
+      for (int x = 0; x < bar.width(); ++x) count += bar.pixel(x, y) != background ? 1 : 0;
+    }
+    return count;
+  };
+  for (FitMethod method : {FitMethod::Gradient, FitMethod::Simplex, FitMethod::MonteCarlo}) {
+    w.ShowFor(method);
+    SCOPED_TRACE(w.windowTitle().toStdString());
+    EXPECT_EQ(w.Caption->text(), w.windowTitle());
+    const QFontMetrics metrics(w.Caption->font());
+    EXPECT_LE(w.Caption->indent() + metrics.horizontalAdvance(w.Caption->text()), w.Caption->contentsRect().width())
+        << "the caption is cut";
+    EXPECT_GE(w.Caption->height(), metrics.height());
+    EXPECT_TRUE(w.Caption->font().bold());
+    EXPECT_GT(textPixels(), 100) << "the caption's text is drawn";
+  }
+  w.setWindowTitle(QString());
+  EXPECT_EQ(textPixels(), 0);
 }
 
 TEST_F(ProgressWindowTest, TheMethodsWriteItsLabelsThroughTheHostShownOrNot) {

@@ -5,8 +5,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -24,6 +27,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -127,6 +131,26 @@ TEST_F(EditorTest, TheEditorsMenusTakeTheMainFilesPlaceWhileItIsActive) {
   EXPECT_EQ(MenuBarNames(f.MainMenu).front(), QStringLiteral("MenuFile"));
 }
 
+TEST_F(EditorTest, EveryTopLevelMenuHasItsOwnAccessKeyWhileAnEditorIsActive) {
+  TMainForm& f = Form();
+  NewEditor();
+  ASSERT_EQ(MenuBarNames(f.MainMenu).front(), QStringLiteral("FileItem"));
+  QStringList keys;
+  for (QAction* a : f.MainMenu->actions()) {
+    const QString key = QKeySequence::mnemonic(a->text()).toString();
+    EXPECT_FALSE(key.isEmpty()) << a->text().toStdString();
+    EXPECT_FALSE(keys.contains(key)) << a->text().toStdString() << " takes " << key.toStdString() << " again";
+    keys << key;
+  }
+  // Alt+C, pressed in the window, opens Compute.
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QTest::keyClick(&f, Qt::Key_C, Qt::AltModifier);
+  EXPECT_EQ(f.MainMenu->activeAction(), f.MenuCompute->menuAction());
+  EXPECT_TRUE(f.MenuCompute->isVisible());
+  f.MenuCompute->close();
+}
+
 TEST_F(EditorTest, EveryMenuItemWithCaptionShortcutAndTick) {
   struct Item {
     const char* name;
@@ -175,7 +199,7 @@ TEST_F(EditorTest, EveryMenuItemWithCaptionShortcutAndTick) {
   TEditForm* editor = NewEditor();
   EXPECT_EQ(editor->FileItem->title(), QStringLiteral("&File"));
   EXPECT_EQ(editor->EditItem->title(), QStringLiteral("&Edit"));
-  EXPECT_EQ(editor->CharacterItem->title(), QStringLiteral("&Character"));
+  EXPECT_EQ(editor->CharacterItem->title(), QStringLiteral("Ch&aracter"));
   for (const auto& [menuName, items] : menus) {
     SCOPED_TRACE(menuName);
     QMenu* menu = FindMenu(editor, QString::fromLatin1(menuName));
@@ -1146,7 +1170,7 @@ TEST_F(EditorTest, TheFontDialogStartsFromTheEditorsFontAndChangesTheSelection) 
   Trigger(editor, QStringLiteral("CharacterFontItem"));
   ASSERT_EQ(boxes_.Asked.size(), 1u);
   EXPECT_EQ(boxes_.Asked[0].Kind, BoxKind::Font);
-  EXPECT_EQ(boxes_.Asked[0].Font, editor->Editor->font());
+  EXPECT_EQ(QFontInfo(boxes_.Asked[0].Font).family(), QFontInfo(editor->Editor->font()).family());
   QTextCursor at(editor->Editor->document());
   at.setPosition(2);
   EXPECT_EQ(at.charFormat().font().family(), QStringLiteral("DejaVu Sans"));
@@ -1158,6 +1182,41 @@ TEST_F(EditorTest, TheFontDialogStartsFromTheEditorsFontAndChangesTheSelection) 
   editor->CharacterFontItemClick();
   at.setPosition(6);
   EXPECT_FALSE(at.charFormat().font().bold());
+}
+
+// The font dialog shows the editor's font as the editor shows it: a family
+// that is installed (the dialog lists no other) and the size in points; OK
+// without a change leaves every character as it was.
+TEST_F(EditorTest, TheFontDialogIsPresetWithTheEditorsFontAndOkWithoutAChangeKeepsTheText) {
+  struct Case {
+    const char* name;
+    bool opened;  // a file opened (10 points) or a new window (15 pixels)
+  };
+  for (const Case c : {Case{"opened report", true}, Case{"new window", false}}) {
+    SCOPED_TRACE(c.name);
+    TEditForm* editor = c.opened ? Opened("R.OUT", "  SOLVARIX  \r\n 1   7.25000\r\n") : NewEditor();
+    if (!c.opened) Type(editor, QStringLiteral(" 1   7.25000\n 2   7.50000"));
+    const QFontInfo before(editor->Editor->font());
+    ASSERT_TRUE(before.fixedPitch()) << before.family().toStdString();
+    editor->EditSelectallItemClick();
+    boxes_.AnswerFontUnchanged();
+    editor->CharacterFontItemClick();
+    ASSERT_FALSE(boxes_.Asked.empty());
+    const QFont preset = boxes_.Asked.back().Font;
+    EXPECT_TRUE(QFontDatabase::families().contains(preset.family())) << preset.family().toStdString();
+    EXPECT_EQ(QFontInfo(preset).family(), before.family());
+    EXPECT_EQ(preset.pointSize(), before.pointSize());
+    EXPECT_EQ(preset.bold(), false);
+    EXPECT_EQ(preset.italic(), false);
+    for (QTextBlock block = editor->Editor->document()->begin(); block.isValid(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QFontInfo shown(it.fragment().charFormat().font());
+        EXPECT_EQ(shown.family(), before.family()) << it.fragment().text().toStdString();
+        EXPECT_EQ(shown.pixelSize(), before.pixelSize()) << it.fragment().text().toStdString();
+        EXPECT_TRUE(shown.fixedPitch()) << "a report stays in columns";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -400,6 +401,141 @@ TEST_F(MainFormTest, MdiChildrenListTheTopChildFirst) {
   for (QWidget* w : f.MDIChildren()) order << w->objectName();
   EXPECT_EQ(order, QStringList({"A", "C", "B"}));
   EXPECT_EQ(f.MDIChildCount(), 3);
+}
+
+// Where children open and where Cascade puts them.
+
+// The cascade's offset, taken from the first two places, and the rule every
+// later place follows: one offset further than the one before, or back at the
+// top left when one offset further would leave the area.
+void ExpectCascade(const QList<QRect>& windows, const QSize& area) {
+  ASSERT_GE(windows.size(), 2);
+  EXPECT_EQ(windows[0].topLeft(), QPoint(0, 0));
+  const QPoint d = windows[1].topLeft() - windows[0].topLeft();
+  EXPECT_EQ(d.x(), d.y());
+  EXPECT_GT(d.x(), 10) << "about a title bar";
+  EXPECT_LT(d.x(), 60) << "about a title bar";
+  const QRect view(QPoint(0, 0), area);
+  for (qsizetype k = 0; k < windows.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(view.contains(windows[k])) << "wholly inside the area";
+    if (k == 0) continue;
+    const QRect further(windows[k - 1].topLeft() + d, windows[k].size());
+    if (view.contains(further)) {
+      EXPECT_EQ(windows[k].topLeft(), further.topLeft());
+    } else {
+      EXPECT_EQ(windows[k].topLeft(), QPoint(0, 0)) << "from the top left again";
+    }
+  }
+}
+
+TEST_F(MainFormTest, NewChildrenOpenWhollyInViewCascadingFromTheTopLeft) {
+  TMainForm& f = Form();
+  QCoreApplication::processEvents();
+  const QSize area = f.MdiArea->viewport()->size();
+  ASSERT_GE(area.width(), 700) << "the window's default size";
+  // Editors (File > New) and windows of the plot windows' sizes, more than
+  // the area holds in one cascade.
+  const QSize sizes[] = {{590, 346}, {590, 346}, {435, 300}, {670, 340}, {520, 340}, {590, 346},
+                         {590, 346}, {435, 300}, {590, 346}, {590, 346}};
+  QList<QRect> placed;
+  for (const QSize& size : sizes) {
+    QMdiSubWindow* sub = nullptr;
+    if (size == QSize(590, 346)) {
+      f.FileNewItemClick();
+      sub = f.MdiArea->subWindowList(QMdiArea::CreationOrder).back();
+    } else {
+      sub = f.AddMdiChild(new QWidget, size);
+    }
+    EXPECT_EQ(sub->size(), size);
+    placed << sub->geometry();
+  }
+  ExpectCascade(placed, area);
+  EXPECT_TRUE(std::any_of(placed.begin() + 1, placed.end(), [](const QRect& r) { return r.topLeft() == QPoint(0, 0); }))
+      << "the area was full once";
+}
+
+TEST_F(MainFormTest, WithEveryChildClosedTheNextOpensAtTheTopLeft) {
+  TMainForm& f = Form();
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 3; ++i) f.FileNewItemClick();
+  const QList<QMdiSubWindow*> subs = f.MdiArea->subWindowList(QMdiArea::CreationOrder);
+  ASSERT_NE(subs[2]->pos(), QPoint(0, 0));
+  f.CloseAllClick();
+  ProcessEvents();
+  f.FileNewItemClick();
+  EXPECT_EQ(f.MdiArea->subWindowList(QMdiArea::CreationOrder).back()->pos(), QPoint(0, 0));
+}
+
+// With the active child maximised a new one shows maximised too; restored, it
+// stands at its place in the cascade at its own size.
+TEST_F(MainFormTest, ANewChildBesideAMaximisedOneIsRestoredToItsPlace) {
+  TMainForm& f = Form();
+  QCoreApplication::processEvents();
+  f.FileNewItemClick();
+  QMdiSubWindow* first = f.MdiArea->subWindowList().back();
+  const QPoint firstAt = first->pos();
+  first->showMaximized();
+  f.FileNewItemClick();
+  QMdiSubWindow* second = f.MdiArea->subWindowList(QMdiArea::CreationOrder).back();
+  second->showNormal();
+  EXPECT_EQ(second->size(), QSize(590, 346));
+  EXPECT_NE(second->pos(), firstAt);
+  EXPECT_EQ(second->pos().x(), second->pos().y()) << "on the cascade's diagonal";
+  EXPECT_TRUE(QRect(QPoint(0, 0), f.MdiArea->viewport()->size()).contains(second->geometry()));
+}
+
+TEST_F(MainFormTest, ANewChildLargerThanTheAreaIsMadeToFitIt) {
+  TMainForm& f = Form();
+  f.resize(500, 400);
+  QCoreApplication::processEvents();
+  const QSize area = f.MdiArea->viewport()->size();
+  QMdiSubWindow* sub = f.AddMdiChild(new QWidget, QSize(670, 340));
+  EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(sub->geometry())) << sub->geometry().width() << " x "
+                                                                       << sub->geometry().height();
+}
+
+TEST_F(MainFormTest, CascadeKeepsEveryChildsSizeAndTheActiveOneOnTop) {
+  TMainForm& f = Form();
+  QCoreApplication::processEvents();
+  const QSize area = f.MdiArea->viewport()->size();
+  const QSize sizes[] = {{590, 346}, {435, 300}, {670, 340}, {520, 340}, {300, 200}, {435, 300}, {590, 346}};
+  QList<QMdiSubWindow*> subs;
+  for (const QSize& size : sizes) subs << f.AddMdiChild(new QWidget, size);
+  // Moved about by the user; one minimised child stays out of the cascade,
+  // one maximised child takes part at its normal size.
+  for (qsizetype i = 0; i < subs.size(); ++i) {
+    const int k = static_cast<int>(i);
+    subs[i]->move(30 + 17 * k, 90 - 11 * k);
+  }
+  subs[4]->showMinimized();
+  const QPoint iconAt = subs[4]->pos();
+  subs[2]->showMaximized();
+  f.MdiArea->setActiveSubWindow(subs[1]);
+  QList<QMdiSubWindow*> stack;
+  for (QMdiSubWindow* sub : f.MdiArea->subWindowList(QMdiArea::StackingOrder)) {
+    if (sub != subs[4]) stack << sub;
+  }
+
+  Trigger(&f, QStringLiteral("WindowCascadeItem"));
+
+  QList<QRect> cascade;
+  for (QMdiSubWindow* sub : stack) cascade << sub->geometry();
+  ExpectCascade(cascade, area);
+  for (qsizetype i = 0; i < subs.size(); ++i) {
+    if (i == 4) continue;
+    EXPECT_EQ(subs[i]->size(), sizes[i]) << i;
+  }
+  EXPECT_FALSE(subs[2]->isMaximized());
+  EXPECT_TRUE(subs[4]->isMinimized());
+  EXPECT_EQ(subs[4]->pos(), iconAt);
+  EXPECT_EQ(f.MdiArea->activeSubWindow(), subs[1]);
+  QList<QMdiSubWindow*> after;
+  for (QMdiSubWindow* sub : f.MdiArea->subWindowList(QMdiArea::StackingOrder)) {
+    if (sub != subs[4]) after << sub;
+  }
+  EXPECT_EQ(after, stack) << "the order of the stack is kept";
+  EXPECT_EQ(after.back(), subs[1]) << "the active child on top";
 }
 
 // Close All.

@@ -7,16 +7,12 @@
 #include <QTableWidgetItem>
 
 #include <memory>
-#include <ostream>
 
 #include "ExpPlan.h"
 #include "NewReactant.h"
 #include "RemoveReactant.h"
 #include "StringGrid.h"
 #include "WorkbenchSupport.h"
-
-// Failures show texts as texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace svx::test {
 

@@ -1,13 +1,16 @@
 #include "WorkbenchSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFontDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 #include <random>
@@ -141,6 +144,15 @@ void RecordingBoxes::AnswerFont(const QFont& font) {
   answers_.push_back({BoxKind::Font, a, {}});
 }
 
+void RecordingBoxes::AnswerFontUnchanged() {
+  BoxAnswer a;
+  a.Result = BoxResult::Ok;
+  answers_.push_back({BoxKind::Font, a, {}, [](const BoxRequest& request, BoxAnswer& reply) {
+                        const QFontDialog dialog(request.Font);
+                        reply.Font = dialog.currentFont();
+                      }});
+}
+
 QStringList RecordingBoxes::Texts() const {
   QStringList texts;
   for (const RecordedBox& r : Asked) {
@@ -264,6 +276,10 @@ void MoveMouse(QWidget* over, const QPoint& at) {
   QMouseEvent move(QEvent::MouseMove, QPointF(at), over->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
   QCoreApplication::sendEvent(over, &move);
+}
+
+bool BecomesActive(QWidget& window) {
+  return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; });
 }
 
 }  // namespace svx::test

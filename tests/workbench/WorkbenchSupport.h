@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,11 @@ class QDialog;
 class QMenu;
 class QMenuBar;
 class QPrinter;
+
+// Failures show texts, points and sizes as they read.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QPoint& point, std::ostream* out) { *out << "(" << point.x() << ", " << point.y() << ")"; }
+inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << " x " << size.height(); }
 
 namespace svx::test {
 
@@ -72,6 +80,9 @@ class RecordingBoxes : public Boxes {
   // The print dialog, confirmed after `setUp` has made its choices on the printer.
   void AnswerPrint(std::function<void(QPrinter&)> setUp);
   void AnswerFont(const QFont& font);
+  // The font dialog confirmed without a change: the answer is the font that
+  // Qt's own dialog shows for the preset.
+  void AnswerFontUnchanged();
 
   std::vector<RecordedBox> Asked;
   // The texts of the message boxes asked for, in order.
@@ -163,5 +174,9 @@ QStringList MenuBarNames(const QMenuBar* bar);
 QStringList MenuItemNames(const QMenu* menu);
 // A mouse move over the widget (no button pressed).
 void MoveMouse(QWidget* over, const QPoint& at = QPoint(10, 10));
+// Whether `window` becomes the active window within a few seconds. (Qt's own
+// wait counts a window as active while one of its own windows is, which is
+// not enough here.)
+bool BecomesActive(QWidget& window);
 
 }  // namespace svx::test

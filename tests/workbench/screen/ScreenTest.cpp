@@ -1,0 +1,256 @@
+// The workbench windows on a real X server, driven by real key and button
+// events: what only shows with a window manager or with the user's own pace
+// of typing. The suite Screen runs bare and under openbox, ManagedScreen
+// under openbox only.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "Application.h"
+#include "ExpPlan.h"
+#include "FitProc.h"
+#include "MDIFrame.h"
+#include "NewReactant.h"
+#include "RemoveReactant.h"
+#include "StringGrid.h"
+#include "VirtualScreen.h"
+#include "WorkbenchSupport.h"
+
+namespace svx::test {
+namespace {
+
+using screen::ClickAt;
+using screen::StackingIndex;
+using screen::Steps;
+using screen::WithWindowManager;
+using screen::Xdotool;
+
+// The program's long-lived windows in a temporary program folder, with the
+// real boxes, the main window shown.
+class OnScreen : public ::testing::Test {
+ protected:
+  OnScreen() : engine_(std::make_unique<Engine>()), E(*engine_), host_(QString::fromStdString(dir_.path().string())) {
+    E.Host = &host_;
+    host_.Seed = StartScreenSeed(false);
+    oldCwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    SetApplicationTitle(QStringLiteral("Solvarix"));
+    main_ = std::make_unique<TMainForm>(E, host_);
+    MainForm = main_.get();
+    main_->show();
+    fit_ = std::make_unique<TFitForm>(*main_, host_);
+    FitForm = fit_.get();
+    plan_ = std::make_unique<TPlanForm>(E, main_.get());
+    PlanForm = plan_.get();
+    AddPlanCloseQuery(*main_);
+    newReactant_ = std::make_unique<TFormNewReactant>(E, PlanForm);
+    FormNewReactant = newReactant_.get();
+    removeReactant_ = std::make_unique<TFormRemoveReactant>(E, PlanForm);
+    FormRemoveReactant = removeReactant_.get();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
+  }
+
+  ~OnScreen() override {
+    FormRemoveReactant = nullptr;
+    removeReactant_.reset();
+    FormNewReactant = nullptr;
+    newReactant_.reset();
+    PlanForm = nullptr;
+    plan_.reset();
+    FitForm = nullptr;
+    fit_.reset();
+    MainForm = nullptr;
+    main_.reset();
+    std::error_code ec;
+    std::filesystem::current_path(oldCwd_, ec);
+  }
+
+  // The data-entry window shown from the Tools menu, in front and active.
+  void ShowDataEntryWindow() {
+    main_->InteractDataInputClick();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plan_.get()));
+    ASSERT_TRUE(BecomesActive(*plan_));
+  }
+
+  // The top-level windows in front of the main window: with a manager, by
+  // its stacking; without one nothing restacks the windows.
+  bool InFrontOfTheMainWindow(const QWidget& window) {
+    return !WithWindowManager() || StackingIndex(window) > StackingIndex(*main_);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<Engine> engine_;
+  Engine& E;
+  TestHost host_;
+  std::filesystem::path oldCwd_;
+  std::unique_ptr<TMainForm> main_;
+  std::unique_ptr<TFitForm> fit_;
+  std::unique_ptr<TPlanForm> plan_;
+  std::unique_ptr<TFormNewReactant> newReactant_;
+  std::unique_ptr<TFormRemoveReactant> removeReactant_;
+};
+
+using Screen = OnScreen;
+using ManagedScreen = OnScreen;
+
+// The editor of the cell being edited, if one is open.
+QLineEdit* OpenEditor(TStringGrid& grid) {
+  for (QLineEdit* editor : grid.viewport()->findChildren<QLineEdit*>()) {
+    if (editor->isVisible()) return editor;
+  }
+  return nullptr;
+}
+
+// Text typed at about 20 ms a key right after a click on the current cell
+// lands whole in that cell, in both grids. The cell is made current by a
+// click and a typed value first; the second click is far enough from the
+// first that it is no double click.
+TEST_F(Screen, TypingRightAfterAClickOnTheCurrentCellLandsWholeInBothGrids) {
+  ShowDataEntryWindow();
+  struct Cell {
+    TStringGrid* grid;
+    int col, row;
+  };
+  const Cell cells[] = {{plan_->StringGridExpData, 1, 2}, {plan_->StringGridStabConst, 1, 2}};
+  const QString typed[] = {QStringLiteral("9.876543"), QStringLiteral("9.999"), QStringLiteral("43")};
+  // Cells of the same column whose texts begin as the typed ones do.
+  for (const Cell& c : cells) {
+    c.grid->SetCells(c.col, 5, QStringLiteral("9.5"));
+    c.grid->SetCells(c.col, 7, QStringLiteral("43"));
+    c.grid->SetCells(c.col, 8, QStringLiteral("876"));
+  }
+
+  std::unique_ptr<Xdotool> xdotool;
+  auto typeAfterClick = [&xdotool](TStringGrid* grid, const QPoint& at, const QString& text) {
+    // The text, then Return after the same pause.
+    QStringList args = ClickAt(*grid->viewport(), at);
+    args << QStringLiteral("type") << QStringLiteral("--delay") << QStringLiteral("20") << QStringLiteral("--args")
+         << QStringLiteral("1") << text << QStringLiteral("sleep") << QStringLiteral("0.02") << QStringLiteral("key")
+         << QStringLiteral("Return");
+    xdotool = std::make_unique<Xdotool>(args);
+  };
+  auto done = [&xdotool](TStringGrid* grid) {
+    return [&xdotool, grid] { return xdotool && xdotool->Finished() && OpenEditor(*grid) == nullptr; };
+  };
+  Steps steps;
+  for (const Cell& c : cells) {
+    const QRect rect = c.grid->visualRect(c.grid->model()->index(c.row - 1, c.col - 1));
+    const QPoint left(rect.left() + rect.width() / 4, rect.center().y());
+    const QPoint right(rect.right() - rect.width() / 4, rect.center().y());
+    for (const QString& text : typed) {
+      const std::string name = c.grid->objectName().toStdString() + " " + text.toStdString();
+      steps.Then(
+               "the window to settle before " + name, [] { return true; },
+               [&, c, left] { typeAfterClick(c.grid, left, QStringLiteral("1")); })
+          .Then(
+              "the cell to take 1 before " + name,
+              [&, c] { return done(c.grid)() && c.grid->Cells(c.col, c.row) == QLatin1String("1"); },
+              [&, c, right, text] { typeAfterClick(c.grid, right, text); })
+          .Then("the typing of " + name + " to end", done(c.grid), [&, c, text, name] {
+            EXPECT_TRUE(xdotool->Succeeded()) << xdotool->Output().toStdString();
+            EXPECT_EQ(c.grid->Cells(c.col, c.row), text) << name;
+            EXPECT_EQ(c.grid->Cells(c.col, c.row + 1), QString()) << name << ": nothing in the row below";
+            EXPECT_EQ(c.grid->Cells(c.col, 5), QStringLiteral("9.5")) << name;
+            EXPECT_EQ(c.grid->Cells(c.col, 7), QStringLiteral("43")) << name;
+            EXPECT_EQ(c.grid->Cells(c.col, 8), QStringLiteral("876")) << name;
+          });
+    }
+  }
+  EXPECT_TRUE(steps.Run());
+}
+
+// A box raised from the data-entry window stands over it (a manager raises
+// that window with it, not the main window), and afterwards that window is
+// the active one again; that activation is not the user's.
+TEST_F(Screen, ABoxStandsOverTheDataEntryWindowAndGivesItBackTheFocus) {
+  ShowDataEntryWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return InFrontOfTheMainWindow(*plan_); }));
+  std::unique_ptr<Xdotool> xdotool;
+  QPointer<QMessageBox> box;
+  Steps steps;
+  steps
+      .Then(
+          "the data-entry window", [] { return true; },
+          [&] {
+            E.InputSaved = 1;
+            // "Test Data" without a reactant.
+            QPushButton* testData = plan_->BitBtnTestData;
+            xdotool = std::make_unique<Xdotool>(ClickAt(*testData, testData->rect().center()));
+          })
+      .Then(
+          "the box, shown and active",
+          [&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            return box && box->isVisible() && QApplication::activeWindow() == box;
+          },
+          [&] {
+            EXPECT_EQ(box->text(), QStringLiteral("You must have at least ONE Reactant."));
+            EXPECT_EQ(box->parentWidget(), plan_.get());
+            EXPECT_TRUE(InFrontOfTheMainWindow(*plan_)) << "the main window rose over the data-entry window";
+            if (WithWindowManager()) {
+              EXPECT_GT(StackingIndex(*box), StackingIndex(*plan_));
+            }
+            xdotool = std::make_unique<Xdotool>(QStringList{QStringLiteral("key"), QStringLiteral("Return")});
+          })
+      .Then(
+          "the data-entry window active again after the box",
+          [&] {
+            return !box && QApplication::activeModalWidget() == nullptr && QApplication::activeWindow() == plan_.get();
+          },
+          [&] {
+            EXPECT_TRUE(InFrontOfTheMainWindow(*plan_));
+            EXPECT_EQ(E.InputSaved, 1) << "the activation that the box gave back counted as the user's";
+          });
+  EXPECT_TRUE(steps.Run());
+}
+
+// Counts the close requests that reach a window.
+class CloseCounter : public QObject {
+ public:
+  int Closes = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) ++Closes;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// Under a window manager the progress window has no border icons: the
+// manager gives it no title bar (where they would stand), and the manager's
+// own close leaves it open.
+TEST_F(ManagedScreen, TheProgressWindowHasNoBorderIconsAndStaysOpen) {
+  ASSERT_TRUE(WithWindowManager());
+  CloseCounter counter;
+  fit_->installEventFilter(&counter);
+  Steps steps;
+  steps
+      .Then(
+          "the main window", [] { return true; }, [&] { fit_->ShowFor(FitMethod::Simplex); })
+      .Then(
+          "the progress window, framed by the manager",
+          [&] { return fit_->isVisible() && screen::FrameExtents(*fit_).has_value(); },
+          [&] {
+            const std::array<std::uint32_t, 4> frame = *screen::FrameExtents(*fit_);
+            EXPECT_EQ(frame[2], frame[3]) << "a title bar " << frame[2] << " pixels high above the window";
+            EXPECT_EQ(frame[0], frame[1]);
+            EXPECT_EQ(frame[2], frame[0]);
+            screen::AskManagerToClose(*fit_);
+          })
+      .Then(
+          "the manager's close to reach the window", [&] { return counter.Closes > 0; },
+          [&] { EXPECT_TRUE(fit_->isVisible()) << "closed by the manager"; });
+  EXPECT_TRUE(steps.Run());
+  EXPECT_EQ(FitForm, fit_.get());
+}
+
+}  // namespace
+}  // namespace svx::test
