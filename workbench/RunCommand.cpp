@@ -17,6 +17,7 @@
 #include "MDIEdit.h"
 #include "MDIFrame.h"
 #include "PLEX_EQ.h"
+#include "QtHost.h"
 
 namespace svx {
 
@@ -149,6 +150,9 @@ void RunCommand(TMainForm& form, byte singleStep) {
   FitForm->CurIter->setText(QStringLiteral("0"));
   FitForm->ValFitFun->setText(QStringLiteral("0.0"));
   FitForm->ShowFor(method);
+  // The run's first pass: the windows are painted as the run shows them
+  // before it calculates, and its next pass comes a refresh interval later.
+  form.Host().ProcessMessages();
 
   try {
     if (const char* message = ProtectedRun(form, RunCalls::Current(), method)) {

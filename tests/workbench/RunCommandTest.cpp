@@ -774,8 +774,9 @@ std::vector<std::string> Iterations(const std::string& report) {
 }
 
 // However often a fit asks, a run whose refresh clock stands still passes
-// through the event loop once and writes each label once while its driver
-// runs; at its end the labels show the fit's last iteration and value.
+// through the event loop once, before its driver, and writes each label once
+// while the driver runs; at its end the labels show the fit's last iteration
+// and value.
 TEST_F(MenuRunTest, ARunsLabelsAndEventsWaitForTheRefreshClockAndShowTheLastValuesAtTheEnd) {
   struct Case {
     const char* input;
@@ -792,7 +793,7 @@ TEST_F(MenuRunTest, ARunsLabelsAndEventsWaitForTheRefreshClockAndShowTheLastValu
     Choose(c.input, c.method);
     Form().MenuFittingClick();
     ExpectResultWindows(c.input, {"DeltaForm", "PFPForm", "TitCurveForm"});
-    EXPECT_EQ(run.Passes, 1) << "the run's first pass only";
+    EXPECT_EQ(run.Passes, 0) << "the run's one pass comes as it shows its windows, before the driver";
     EXPECT_EQ(run.CurIterWrites, 1);
     EXPECT_EQ(run.ValFitFunWrites, 1);
     std::string iteration;
@@ -834,7 +835,7 @@ TEST_F(MenuRunTest, EventsAreHandledDuringAFitAndCancelStopsAMonteCarloSearch) {
   Form().MenuFittingClick();
   timer.stop();
   EXPECT_EQ(fired, 5) << "the search ended at the pass of the Cancel";
-  EXPECT_GE(run.Passes, 5);
+  EXPECT_GE(run.Passes, 4) << "all but the first during the search";
   EXPECT_EQ(E.CancelRequested, 1);
   ExpectResultWindows("H2A.DAT", {"DeltaForm", "PFPForm", "TitCurveForm"});
   const std::string report = ReadFile(file("CURRENT.OUT"));
