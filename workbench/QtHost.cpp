@@ -53,8 +53,7 @@ MsgResult QtHost::ShowMessage(const MessageBoxRequest& request) {
                                  IconOf(request.Kind), ButtonsOf(request.Buttons)));
 }
 
-void QtHost::ProcessMessages() {
-  if (!events_.Due()) return;
+void QtHost::Pass() {
   for (HeldLabel* label : {&curIter_, &valFitFun_}) {
     if (label->Pending) label->Refresh.Refreshed();
   }
@@ -64,6 +63,24 @@ void QtHost::ProcessMessages() {
   } catch (const std::exception& e) {
     ShowException(e);
   }
+}
+
+void QtHost::ProcessMessages() {
+  if (events_.Due()) Pass();
+}
+
+void QtHost::ProcessMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto start = RefreshNow();
+  for (;;) {
+    Pass();
+    events_.Refreshed();
+    if (done() || RefreshNow() - start >= limit) return;
+    Sleep(1);
+  }
+}
+
+std::chrono::steady_clock::time_point QtHost::RefreshNow() const {
+  return clock_ ? clock_() : std::chrono::steady_clock::now();
 }
 
 void QtHost::SetProgressLabels(ProgressLabels labels) {
@@ -102,6 +119,7 @@ void QtHost::ShowLatestLabels() {
 }
 
 void QtHost::SetRefreshClock(const RefreshThrottle::Clock& clock) {
+  clock_ = clock;
   events_ = RefreshThrottle(kRefreshInterval, clock);
   for (HeldLabel* label : {&curIter_, &valFitFun_}) label->Refresh = RefreshThrottle(kRefreshInterval, clock);
 }

@@ -35,6 +35,10 @@ class QtHost : public EngineHost {
   // latest texts first, so that the pass paints them); an exception from a
   // handler ends in the default error box, never in the run that called this.
   void ProcessMessages() override;
+  // Passes through the event loop until `done` holds or `limit` has passed on
+  // the refresh clock, pausing a millisecond between passes; the next refresh
+  // comes an interval after the last of them.
+  void ProcessMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
   // The progress window's labels `CurIter` and `ValFitFun`; the progress
   // window sets them when it is created, and until then there is none.
@@ -73,11 +77,15 @@ class QtHost : public EngineHost {
     bool Pending = false;
     RefreshThrottle Refresh{kRefreshInterval};
   };
+  // One pass: the labels' latest texts, then the pending events.
+  void Pass();
+  std::chrono::steady_clock::time_point RefreshNow() const;
   void Hold(HeldLabel& label, const std::function<void(const QString&)>& show, const std::string& text);
   void ShowHeld(HeldLabel& label, const std::function<void(const QString&)>& show);
 
   QString folder_;
   ProgressLabels labels_;
+  RefreshThrottle::Clock clock_;  // none: the steady clock
   RefreshThrottle events_{kRefreshInterval};
   HeldLabel curIter_, valFitFun_;
 };

@@ -159,6 +159,52 @@ TEST(QtHost, EventsArePassedAtMostOncePerRefreshInterval) {
   QCoreApplication::removePostedEvents(&counter);
 }
 
+// Before a run calculates: passes until the windows are on the screen, or
+// until the limit, whichever comes first.
+TEST(QtHost, ProcessMessagesUntilPassesUntilDoneOrTheLimit) {
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1000)};
+  QtHost host(QStringLiteral("/tmp"));
+  // Each reading a millisecond later.
+  host.SetRefreshClock([&now] { return now += std::chrono::milliseconds(1); });
+  Counter counter;
+  int asked = 0;
+  // One event waits before every pass.
+  auto oneMore = [&] { QCoreApplication::postEvent(&counter, new QEvent(QEvent::User)); };
+  oneMore();
+  host.ProcessMessagesUntil(
+      [&] {
+        ++asked;
+        if (counter.Received == 3) return true;
+        oneMore();
+        return false;
+      },
+      std::chrono::milliseconds(1000));
+  EXPECT_EQ(counter.Received, 3) << "done after the third pass";
+  EXPECT_EQ(asked, 3);
+
+  counter.Received = 0;
+  oneMore();
+  host.ProcessMessagesUntil(
+      [&] {
+        oneMore();
+        return false;
+      },
+      std::chrono::milliseconds(20));
+  EXPECT_GE(counter.Received, 2);
+  EXPECT_LE(counter.Received, 20) << "never done: the limit ends it";
+  QCoreApplication::removePostedEvents(&counter);
+
+  // The run's next pass comes a whole interval after the last of them.
+  const int received = counter.Received;
+  const std::chrono::steady_clock::time_point last = now;
+  oneMore();
+  while (now - last < QtHost::kRefreshInterval - std::chrono::milliseconds(2)) host.ProcessMessages();
+  EXPECT_EQ(counter.Received, received);
+  for (int i = 0; i < 4; ++i) host.ProcessMessages();
+  EXPECT_EQ(counter.Received, received + 1);
+  QCoreApplication::removePostedEvents(&counter);
+}
+
 TEST(QtHost, ALabelHeldBetweenRefreshesShowsItsLatestText) {
   SteppedClock clock;
   QtHost host(QStringLiteral("/tmp"));

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +124,8 @@ class RunCommandTest : public RunWindowsTest {
     EXPECT_TRUE(f.MenuCancel->isEnabled());
     EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(Fit().isVisible());
+    ASSERT_NE(Fit().windowHandle(), nullptr);
+    EXPECT_TRUE(Fit().windowHandle()->isExposed()) << "on the screen before the driver calculates";
     EXPECT_EQ(Fit().CurIter->text(), QStringLiteral("0"));
     EXPECT_EQ(Fit().ValFitFun->text(), QStringLiteral("0.0"));
     EXPECT_EQ(E.CancelRequested, 0);
