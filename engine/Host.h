@@ -40,7 +40,9 @@ class EngineHost {
 
   virtual MsgResult ShowMessage(const MessageBoxRequest& request) = 0;
 
-  // Lets pending window messages run (the Cancel command among them).
+  // Lets pending window messages run (the Cancel command among them). The
+  // methods ask at every iteration or trial; a host may let them run less
+  // often than it is asked.
   virtual void ProcessMessages() {}
 
   // The progress window (`FitForm`) with its two labels; absent when false.

@@ -733,11 +733,14 @@ void TMainForm::RunEnded() {
 }
 
 RunGuard::RunGuard(TMainForm& form) : form_(form), acquired_(!form.runInProgress_) {
-  if (acquired_) form_.runInProgress_ = true;
+  if (!acquired_) return;
+  form_.runInProgress_ = true;
+  form_.host_.RestartRefreshes();
 }
 
 RunGuard::~RunGuard() {
   if (!acquired_) return;
+  form_.host_.ShowLatestLabels();
   form_.runInProgress_ = false;
   form_.RunEnded();
 }

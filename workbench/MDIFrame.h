@@ -226,8 +226,10 @@ class TMainForm : public QMainWindow {
 // has gone).
 extern TMainForm* MainForm;
 
-// Marks a run in progress for as long as it lives. Acquired() is false when
-// another run was in progress already; such a guard changes nothing.
+// Marks a run in progress for as long as it lives: the host's first event
+// pass and label texts go through at once, and at the end the progress labels
+// show the last texts of the run. Acquired() is false when another run was in
+// progress already; such a guard changes nothing.
 class RunGuard {
  public:
   explicit RunGuard(TMainForm& form);

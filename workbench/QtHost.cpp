@@ -53,7 +53,11 @@ MsgResult QtHost::ShowMessage(const MessageBoxRequest& request) {
                                  IconOf(request.Kind), ButtonsOf(request.Buttons)));
 }
 
-void QtHost::ProcessMessages() {
+void QtHost::Pass() {
+  for (HeldLabel* label : {&curIter_, &valFitFun_}) {
+    if (label->Pending) label->Refresh.Refreshed();
+  }
+  ShowLatestLabels();
   try {
     QCoreApplication::processEvents();
   } catch (const std::exception& e) {
@@ -61,16 +65,63 @@ void QtHost::ProcessMessages() {
   }
 }
 
-void QtHost::SetProgressLabels(ProgressLabels labels) { labels_ = std::move(labels); }
+void QtHost::ProcessMessages() {
+  if (events_.Due()) Pass();
+}
+
+void QtHost::ProcessMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto start = RefreshNow();
+  for (;;) {
+    Pass();
+    events_.Refreshed();
+    if (done() || RefreshNow() - start >= limit) return;
+    Sleep(1);
+  }
+}
+
+std::chrono::steady_clock::time_point QtHost::RefreshNow() const {
+  return clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+void QtHost::SetProgressLabels(ProgressLabels labels) {
+  labels_ = std::move(labels);
+  // Texts held for the labels that went are not for the new ones.
+  curIter_.Pending = valFitFun_.Pending = false;
+}
 
 bool QtHost::HasFitForm() const { return static_cast<bool>(labels_.SetCurIter); }
 
-void QtHost::SetCurIter(const std::string& text) {
-  if (labels_.SetCurIter) labels_.SetCurIter(QString::fromStdString(text));
+void QtHost::Hold(HeldLabel& label, const std::function<void(const QString&)>& show, const std::string& text) {
+  if (!show) return;
+  label.Text = text;
+  label.Pending = true;
+  if (label.Refresh.Due()) ShowHeld(label, show);
 }
 
-void QtHost::SetValFitFun(const std::string& text) {
-  if (labels_.SetValFitFun) labels_.SetValFitFun(QString::fromStdString(text));
+void QtHost::ShowHeld(HeldLabel& label, const std::function<void(const QString&)>& show) {
+  if (!label.Pending || !show) return;
+  label.Pending = false;
+  show(QString::fromStdString(label.Text));
+}
+
+void QtHost::SetCurIter(const std::string& text) { Hold(curIter_, labels_.SetCurIter, text); }
+
+void QtHost::SetValFitFun(const std::string& text) { Hold(valFitFun_, labels_.SetValFitFun, text); }
+
+void QtHost::RestartRefreshes() {
+  events_.Restart();
+  for (HeldLabel* label : {&curIter_, &valFitFun_}) label->Refresh.Restart();
+}
+
+void QtHost::ShowLatestLabels() {
+  ShowHeld(curIter_, labels_.SetCurIter);
+  ShowHeld(valFitFun_, labels_.SetValFitFun);
+}
+
+void QtHost::SetRefreshClock(const RefreshThrottle::Clock& clock) {
+  clock_ = clock;
+  events_ = RefreshThrottle(kRefreshInterval, clock);
+  for (HeldLabel* label : {&curIter_, &valFitFun_}) label->Refresh = RefreshThrottle(kRefreshInterval, clock);
 }
 
 std::string QtHost::ProgramFolder() const { return folder_.toLocal8Bit().toStdString(); }

@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QWindow>
 
+#include <chrono>
 #include <exception>
 
 #include "Application.h"
@@ -17,6 +19,7 @@
 #include "MDIEdit.h"
 #include "MDIFrame.h"
 #include "PLEX_EQ.h"
+#include "QtHost.h"
 
 namespace svx {
 
@@ -153,6 +156,13 @@ void RunCommand(TMainForm& form, byte singleStep) {
   FitForm->CurIter->setText(QStringLiteral("0"));
   FitForm->ValFitFun->setText(QStringLiteral("0.0"));
   FitForm->ShowFor(method);
+  // The run's first passes: the windows are painted as the run shows them,
+  // before it calculates. A window manager puts the progress window on the
+  // screen a moment later; that is waited for (a tenth of a second at most),
+  // so that its first painting does not fall into the fit.
+  form.Host().ProcessMessagesUntil(
+      [] { return FitForm->windowHandle() != nullptr && FitForm->windowHandle()->isExposed(); },
+      std::chrono::milliseconds(100));
 
   try {
     if (const char* message = ProtectedRun(form, RunCalls::Current(), method)) {

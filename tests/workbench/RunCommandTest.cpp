@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -11,7 +12,10 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -123,6 +127,8 @@ class RunCommandTest : public RunWindowsTest {
     EXPECT_TRUE(f.MenuCancel->isEnabled());
     EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
     EXPECT_TRUE(Fit().isVisible());
+    ASSERT_NE(Fit().windowHandle(), nullptr);
+    EXPECT_TRUE(Fit().windowHandle()->isExposed()) << "on the screen before the driver calculates";
     EXPECT_EQ(Fit().CurIter->text(), QStringLiteral("0"));
     EXPECT_EQ(Fit().ValFitFun->text(), QStringLiteral("0.0"));
     EXPECT_EQ(E.CancelRequested, 0);
@@ -881,6 +887,130 @@ TEST_F(MenuRunTest, TheMethodsWriteTheProgressLabels) {
   Form().MenuFittingClick();
   ASSERT_FALSE(seen.isEmpty());
   EXPECT_NE(seen.last(), QStringLiteral("0|0.0")) << seen.join(QStringLiteral(", ")).toStdString();
+}
+
+// The real drivers, watched: the event-loop passes and the label texts
+// written while the driver runs.
+class WatchedRun : public RunCalls {
+ public:
+  explicit WatchedRun(QtHost& host, TFitForm& fit) : host_(host) {
+    RunCalls::Install(this);
+    host_.SetProgressLabels({[this, &fit](const QString& t) {
+                               if (driving_) ++CurIterWrites;
+                               fit.CurIter->setText(t);
+                             },
+                             [this, &fit](const QString& t) {
+                               if (driving_) ++ValFitFunWrites;
+                               fit.ValFitFun->setText(t);
+                             }});
+  }
+  ~WatchedRun() override { RunCalls::Install(nullptr); }
+
+  void Drive(Engine& E, FitMethod method) override {
+    const auto awake = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                        [this] { ++Passes; });
+    driving_ = true;
+    RunCalls::Drive(E, method);
+    driving_ = false;
+    QObject::disconnect(awake);
+  }
+
+  int Passes = 0, CurIterWrites = 0, ValFitFunWrites = 0;
+
+ private:
+  QtHost& host_;
+  bool driving_ = false;
+};
+
+// The numbers N of the report's lines "After iteration N:" (the simplex
+// fit's) and "... After Iteration N:" (the Monte Carlo search's), in order.
+std::vector<std::string> Iterations(const std::string& report) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(report)) {
+    std::string::size_type at = line.find("fter iteration");
+    if (at == std::string::npos) at = line.find("fter Iteration");
+    if (at == std::string::npos) continue;
+    std::string number = line.substr(at + std::string("fter iteration").size());
+    number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
+    if (!number.empty() && number.back() == ':') number.pop_back();
+    found.push_back(number);
+  }
+  return found;
+}
+
+// However often a fit asks, a run whose refresh clock stands still passes
+// through the event loop once, before its driver, and writes each label once
+// while the driver runs; at its end the labels show the fit's last iteration
+// and value.
+TEST_F(MenuRunTest, ARunsLabelsAndEventsWaitForTheRefreshClockAndShowTheLastValuesAtTheEnd) {
+  struct Case {
+    const char* input;
+    FitMethod method;
+  };
+  const Case cases[] = {{"H2A.DAT", FitMethod::Gradient}, {"H2A.DAT", FitMethod::Simplex},
+                        {"TEST.DAT", FitMethod::MonteCarlo}};
+  host_.Seed = 7;
+  const std::chrono::steady_clock::time_point frozen{std::chrono::hours(1000)};
+  host_.SetRefreshClock([frozen] { return frozen; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input + std::string(" by method ") + std::to_string(static_cast<int>(c.method)));
+    WatchedRun run(host_, Fit());
+    Choose(c.input, c.method);
+    Form().MenuFittingClick();
+    ExpectResultWindows(c.input, {"DeltaForm", "PFPForm", "TitCurveForm"});
+    EXPECT_EQ(run.Passes, 0) << "the run's one pass comes as it shows its windows, before the driver";
+    EXPECT_EQ(run.CurIterWrites, 1);
+    EXPECT_EQ(run.ValFitFunWrites, 1);
+    std::string iteration;
+    switch (c.method) {
+      case FitMethod::Gradient: iteration = std::to_string(E.FitIteration); break;
+      case FitMethod::Simplex: iteration = Iterations(ReadFile(file("CURRENT.OUT"))).back(); break;
+      case FitMethod::MonteCarlo:
+        iteration = std::to_string(E.MonteCarloIteration);
+        EXPECT_EQ(Iterations(ReadFile(file("CURRENT.OUT"))).back(), iteration);
+        break;
+    }
+    ASSERT_FALSE(iteration.empty());
+    EXPECT_NE(iteration, "1") << "a fit of more than one iteration";
+    EXPECT_EQ(Fit().CurIter->text().toStdString(), iteration);
+    EXPECT_EQ(Fit().ValFitFun->text().toStdString(), E.FitFunText);
+    EXPECT_NE(E.FitFunText, "");
+    Form().CloseAllClick();
+  }
+}
+
+// With a clock that moves, events go on being handled during a fit: a timer
+// fires again and again, and its Cancel stops a Monte Carlo search, after
+// which the run writes its whole report.
+TEST_F(MenuRunTest, EventsAreHandledDuringAFitAndCancelStopsAMonteCarloSearch) {
+  host_.Seed = 7;
+  // Each reading a millisecond later: a refresh after every few trials.
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1000)};
+  host_.SetRefreshClock([&now] { return now += std::chrono::milliseconds(1); });
+  WatchedRun run(host_, Fit());
+  Choose("H2A.DAT", FitMethod::MonteCarlo);
+  int fired = 0;
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!Form().RunInProgress() || !Fit().isVisible()) return;
+    if (++fired == 5) Fit().CancelButton->click();
+  });
+  timer.start();
+  Form().MenuFittingClick();
+  timer.stop();
+  EXPECT_EQ(fired, 5) << "the search ended at the pass of the Cancel";
+  EXPECT_GE(run.Passes, 4) << "all but the first during the search";
+  EXPECT_EQ(E.CancelRequested, 1);
+  ExpectResultWindows("H2A.DAT", {"DeltaForm", "PFPForm", "TitCurveForm"});
+  const std::string report = ReadFile(file("CURRENT.OUT"));
+  EXPECT_NE(report.find("TIME OF COMPUTATIONS: "), std::string::npos) << "the run wrote all its report";
+  const std::vector<std::string> searches = Iterations(report);
+  ASSERT_FALSE(searches.empty());
+  EXPECT_LT(std::stoi(searches.front()), 4000) << "stopped early";
+  EXPECT_GT(std::stoi(searches.front()), 5);
+  EXPECT_EQ(Fit().CurIter->text().toStdString(), searches.back());
+  EXPECT_EQ(Fit().ValFitFun->text().toStdString(), E.FitFunText);
 }
 
 }  // namespace
