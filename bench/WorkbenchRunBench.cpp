@@ -33,8 +33,8 @@
 #include "Boxes.h"
 #include "Calculat.h"
 #include "FitProc.h"
-#include "LinRegXY.h"
 #include "MDIFrame.h"
+#include "ProgramWindows.h"
 #include "QtHost.h"
 #include "RunCommand.h"
 
@@ -163,17 +163,10 @@ void BM_WorkbenchAgainstPlainHost(benchmark::State& state, const std::string& na
     PlainHost plain(folder.path());
     E.Host = &workbench;
 
-    // The long-lived windows of a run, as the program makes them.
-    auto main = std::make_unique<TMainForm>(E, workbench);
+    // The long-lived windows, as the program makes them.
+    auto windows = std::make_unique<ProgramWindows>(E, workbench);
     E.StartScreenPending = 0;
-    MainForm = main.get();
-    main->show();
-    auto startCalcDlg = std::make_unique<TStartCalcDlg>(*main);
-    StartCalcDlg = startCalcDlg.get();
-    auto fit = std::make_unique<TFitForm>(*main, workbench);
-    FitForm = fit.get();
-    auto linRegXY = std::make_unique<TFormLinRegXY>(E, workbench);
-    FormLinRegXY = linRegXY.get();
+    TMainForm* main = &windows->Main();
     QCoreApplication::processEvents();
 
     TimedCalls calls;
@@ -181,7 +174,7 @@ void BM_WorkbenchAgainstPlainHost(benchmark::State& state, const std::string& na
     const auto awake = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
                                         [&calls] { calls.CountPass(); });
     // The form's own label writers, counted.
-    TFitForm& form = *fit;
+    TFitForm& form = windows->Fit();
     workbench.SetProgressLabels({[&](const QString& t) {
                                    calls.CountLabel();
                                    form.CurIter->setText(t);
@@ -236,14 +229,7 @@ void BM_WorkbenchAgainstPlainHost(benchmark::State& state, const std::string& na
     QObject::disconnect(awake);
     main->CloseAllClick();
 
-    FormLinRegXY = nullptr;
-    linRegXY.reset();
-    FitForm = nullptr;
-    fit.reset();
-    StartCalcDlg = nullptr;
-    startCalcDlg.reset();
-    MainForm = nullptr;
-    main.reset();
+    windows.reset();
     if (plainTimes.empty()) return;
 
     const double plainMedian = Median(plainTimes), workbenchMedian = Median(workbenchTimes);

@@ -8,17 +8,10 @@
 
 #include "Application.h"
 #include "Boxes.h"
-#include "Calculat.h"
-#include "ExpPlan.h"
-#include "FitProc.h"
-#include "LinRegXY.h"
-#include "MDIFrame.h"
 #include "Model.h"
-#include "NewReactant.h"
 #include "Pictures.h"
-#include "ProgUse.h"
+#include "ProgramWindows.h"
 #include "QtHost.h"
-#include "RemoveReactant.h"
 #include "Splash.h"
 
 namespace svx {
@@ -49,48 +42,14 @@ int RunProgram(Engine& E, QtHost& host, const QString& lockFileName) {
   // The program ends when the main window closes, whatever else is open.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  // The long-lived windows, in this order: MainForm, StartCalcDlg, FitForm,
-  // PlanForm, UseProgForm, FormNewReactant, FormRemoveReactant, FormLinRegXY.
-  auto mainForm = std::make_unique<TMainForm>(E, host);
-  MainForm = mainForm.get();
-  MainForm->show();
-  auto startCalcDlg = std::make_unique<TStartCalcDlg>(*MainForm);
-  StartCalcDlg = startCalcDlg.get();
-  auto fitForm = std::make_unique<TFitForm>(*MainForm, host);
-  FitForm = fitForm.get();
-  auto planForm = std::make_unique<TPlanForm>(E, MainForm);
-  PlanForm = planForm.get();
-  AddPlanCloseQuery(*MainForm);
-  auto useProgForm = std::make_unique<TUseProgForm>(MainForm);
-  UseProgForm = useProgForm.get();
-  auto newReactant = std::make_unique<TFormNewReactant>(E, PlanForm);
-  FormNewReactant = newReactant.get();
-  auto removeReactant = std::make_unique<TFormRemoveReactant>(E, PlanForm);
-  FormRemoveReactant = removeReactant.get();
-  auto formLinRegXY = std::make_unique<TFormLinRegXY>(E, host);
-  FormLinRegXY = formLinRegXY.get();
+  // The long-lived windows, until the message loop ends.
+  auto windows = std::make_unique<ProgramWindows>(E, host);
 
   splash->hide();
   splash.reset();
 
   const int code = QApplication::exec();
-
-  FormLinRegXY = nullptr;
-  formLinRegXY.reset();
-  FormRemoveReactant = nullptr;
-  removeReactant.reset();
-  FormNewReactant = nullptr;
-  newReactant.reset();
-  UseProgForm = nullptr;
-  useProgForm.reset();
-  PlanForm = nullptr;
-  planForm.reset();
-  FitForm = nullptr;
-  fitForm.reset();
-  StartCalcDlg = nullptr;
-  startCalcDlg.reset();
-  MainForm = nullptr;
-  mainForm.reset();
+  windows.reset();
   return code;
 }
 

@@ -18,8 +18,7 @@
 #include "ExpPlan.h"
 #include "FitProc.h"
 #include "MDIFrame.h"
-#include "NewReactant.h"
-#include "RemoveReactant.h"
+#include "ProgramWindows.h"
 #include "StringGrid.h"
 #include "VirtualScreen.h"
 #include "WorkbenchSupport.h"
@@ -34,7 +33,7 @@ using screen::WithWindowManager;
 using screen::Xdotool;
 
 // The program's long-lived windows in a temporary program folder, with the
-// real boxes, the main window shown.
+// real boxes, the main window shown; the start screen never greets.
 class OnScreen : public ::testing::Test {
  protected:
   OnScreen() : engine_(std::make_unique<Engine>()), E(*engine_), host_(QString::fromStdString(dir_.path().string())) {
@@ -43,32 +42,15 @@ class OnScreen : public ::testing::Test {
     oldCwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
     SetApplicationTitle(QStringLiteral("Solvarix"));
-    main_ = std::make_unique<TMainForm>(E, host_);
-    MainForm = main_.get();
-    main_->show();
-    fit_ = std::make_unique<TFitForm>(*main_, host_);
-    FitForm = fit_.get();
-    plan_ = std::make_unique<TPlanForm>(E, main_.get());
-    PlanForm = plan_.get();
-    AddPlanCloseQuery(*main_);
-    newReactant_ = std::make_unique<TFormNewReactant>(E, PlanForm);
-    FormNewReactant = newReactant_.get();
-    removeReactant_ = std::make_unique<TFormRemoveReactant>(E, PlanForm);
-    FormRemoveReactant = removeReactant_.get();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
+    windows_ = std::make_unique<ProgramWindows>(E, host_);
+    main_ = &windows_->Main();
+    fit_ = &windows_->Fit();
+    plan_ = &windows_->Plan();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(main_));
   }
 
   ~OnScreen() override {
-    FormRemoveReactant = nullptr;
-    removeReactant_.reset();
-    FormNewReactant = nullptr;
-    newReactant_.reset();
-    PlanForm = nullptr;
-    plan_.reset();
-    FitForm = nullptr;
-    fit_.reset();
-    MainForm = nullptr;
-    main_.reset();
+    windows_.reset();
     std::error_code ec;
     std::filesystem::current_path(oldCwd_, ec);
   }
@@ -76,7 +58,7 @@ class OnScreen : public ::testing::Test {
   // The data-entry window shown from the Tools menu, in front and active.
   void ShowDataEntryWindow() {
     main_->InteractDataInputClick();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(plan_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plan_));
     ASSERT_TRUE(BecomesActive(*plan_));
   }
 
@@ -91,11 +73,10 @@ class OnScreen : public ::testing::Test {
   Engine& E;
   TestHost host_;
   std::filesystem::path oldCwd_;
-  std::unique_ptr<TMainForm> main_;
-  std::unique_ptr<TFitForm> fit_;
-  std::unique_ptr<TPlanForm> plan_;
-  std::unique_ptr<TFormNewReactant> newReactant_;
-  std::unique_ptr<TFormRemoveReactant> removeReactant_;
+  std::unique_ptr<ProgramWindows> windows_;
+  TMainForm* main_ = nullptr;
+  TFitForm* fit_ = nullptr;
+  TPlanForm* plan_ = nullptr;
 };
 
 using Screen = OnScreen;
@@ -193,7 +174,7 @@ TEST_F(Screen, ABoxStandsOverTheDataEntryWindowAndGivesItBackTheFocus) {
           },
           [&] {
             EXPECT_EQ(box->text(), QStringLiteral("You must have at least ONE Reactant."));
-            EXPECT_EQ(box->parentWidget(), plan_.get());
+            EXPECT_EQ(box->parentWidget(), plan_);
             EXPECT_TRUE(InFrontOfTheMainWindow(*plan_)) << "the main window rose over the data-entry window";
             if (WithWindowManager()) {
               EXPECT_GT(StackingIndex(*box), StackingIndex(*plan_));
@@ -203,7 +184,7 @@ TEST_F(Screen, ABoxStandsOverTheDataEntryWindowAndGivesItBackTheFocus) {
       .Then(
           "the data-entry window active again after the box",
           [&] {
-            return !box && QApplication::activeModalWidget() == nullptr && QApplication::activeWindow() == plan_.get();
+            return !box && QApplication::activeModalWidget() == nullptr && QApplication::activeWindow() == plan_;
           },
           [&] {
             EXPECT_TRUE(InFrontOfTheMainWindow(*plan_));
@@ -249,7 +230,7 @@ TEST_F(ManagedScreen, TheProgressWindowHasNoBorderIconsAndStaysOpen) {
           "the manager's close to reach the window", [&] { return counter.Closes > 0; },
           [&] { EXPECT_TRUE(fit_->isVisible()) << "closed by the manager"; });
   EXPECT_TRUE(steps.Run());
-  EXPECT_EQ(FitForm, fit_.get());
+  EXPECT_EQ(FitForm, fit_);
 }
 
 }  // namespace
