@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fotoview {
 
 namespace {
@@ -32,8 +38,21 @@ JpegReadResult ReadJpegFile(const QString& path, QSize fitInto) {
     result.Error = "Cannot open file " + Quoted(path) + ".";
     return result;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Without waiting in open(): the name may have become a FIFO since the test above.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    result.Error = "Cannot open file " + Quoted(path) + " (" + QString::fromLocal8Bit(std::strerror(errno)) + ").";
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    result.Error = "Cannot open file " + Quoted(path) + ".";
+    return result;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     result.Error = "Cannot open file " + Quoted(path) + " (" + file.errorString() + ").";
     return result;
   }

@@ -30,6 +30,7 @@
 #include "NewReactant.h"
 #include "NumText.h"
 #include "PLEX_EQ.h"
+#include "RegularFile.h"
 #include "RemoveReactant.h"
 #include "StringGrid.h"
 
@@ -627,12 +628,9 @@ void TPlanForm::MenuOpenClick() {
       return;
     }
     if (Modified && !AskSaveInputData()) return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-      throw EInOutError(EACCES, "Cannot open file '" + name.toLocal8Bit().toStdString() + "'");
-    }
-    const QByteArray text = file.readAll();
-    file.close();
+    const std::optional<QByteArray> read = ReadWholeFile(name);
+    if (!read) throw EInOutError(EACCES, "Cannot open file '" + name.toLocal8Bit().toStdString() + "'");
+    const QByteArray& text = *read;
 
     // The file is read into tables of its own: a failed load leaves the
     // grids and the engine's tables as they were.

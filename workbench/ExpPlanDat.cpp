@@ -5,10 +5,7 @@
 #include <functional>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 #include "Boxes.h"
 #include "Errors.h"
@@ -475,15 +472,10 @@ QString BackupFileName(const QString& target) {
 void WriteFileWhole(const QString& target, const QByteArray& bytes, bool backup) {
   WholeFileWriter out(target, {true, false});
   if (const int code = out.Write(bytes); code != 0) throw WriteError(code, target);
-  const QByteArray real = QFile::encodeName(out.Target());
-  const QByteArray bak = QFile::encodeName(BackupFileName(out.Target()));
-  const bool backedUp = backup && QFileInfo::exists(out.Target());
-  // The rename replaces an older backup in one step.
-  if (backedUp && std::rename(real.constData(), bak.constData()) != 0) throw Exception("Unable to create backup file.");
-  if (const int code = out.Commit(); code != 0) {
-    if (backedUp) std::rename(bak.constData(), real.constData());
-    throw WriteError(code, target);
-  }
+  // The old file is kept as .BAK without losing its name: at every instant
+  // the name holds the old file or the new one.
+  if (backup && out.BackUpTarget(BackupFileName(out.Target())) != 0) throw Exception("Unable to create backup file.");
+  if (const int code = out.Commit(); code != 0) throw WriteError(code, target);
 }
 
 }  // namespace svx

@@ -1,10 +1,14 @@
 #include "HelpView.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <optional>
+
+#include "Errors.h"
+#include "RegularFile.h"
 
 namespace svx {
 
@@ -22,9 +26,14 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 bool THelpForm::LoadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  Browser->setMarkdown(QString::fromUtf8(file.readAll()));
+  std::optional<QByteArray> text;
+  try {
+    text = ReadWholeFile(path);
+  } catch (const EInOutError&) {
+    return false;
+  }
+  if (!text) return false;
+  Browser->setMarkdown(QString::fromUtf8(*text));
   return true;
 }
 

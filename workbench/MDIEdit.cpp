@@ -50,6 +50,8 @@ const char* const kUntitled = "Untitled";
 const char* const kSaveFilter =
     "Input file (*.dat)|*.dat|Input file (*.sqd)|*.sqd|Output file (*.out)|*.out|All files|*.*";
 const char* const kPlotFileExts[] = {".TTC", ".PFP", ".RAC"};
+// The extensions of the save filters 1 to 3.
+const char* const kSaveFilterExts[] = {".DAT", ".SQD", ".OUT"};
 
 QString BareName(const QString& fileName) { return fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1); }
 
@@ -99,11 +101,11 @@ void CopyPlotFiles(const QString& oldBase, const QString& newBase) {
     const QString from = oldBase + QLatin1String(ext);
     const QString to = newBase + QLatin1String(ext);
     if (!QFileInfo(from).isFile() || SameFile(from, to)) continue;
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) continue;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError) continue;
-    WriteWholeFile(to, bytes, kEditorWrite);
+    try {
+      if (const std::optional<QByteArray> bytes = ReadWholeFile(from)) WriteWholeFile(to, *bytes, kEditorWrite);
+    } catch (const EInOutError&) {
+      // a read that fails counts as a failed copy
+    }
   }
 }
 
@@ -219,6 +221,21 @@ std::optional<QByteArray> EncodeText(const QString& text, TextEncoding encoding,
   }
   if (unwritable != nullptr) unwritable->clear();
   return std::nullopt;
+}
+
+int SaveFilterIndexFor(const QString& fileName) {
+  const QString ext = ExtractFileExt(fileName).toUpper().left(4);
+  for (int i = 0; i < 3; ++i) {
+    if (ext == QLatin1String(kSaveFilterExts[i])) return i + 1;
+  }
+  return 4;
+}
+
+QString SavedFileName(const QString& typed, int filterIndex) {
+  // A typed extension is the user's choice: replacing it would save a report
+  // as an input of the same name.
+  if (!ExtractFileExt(typed).isEmpty() || filterIndex < 1 || filterIndex > 3) return typed;
+  return typed + QLatin1String(kSaveFilterExts[filterIndex - 1]);
 }
 
 QString ReportBaseName(const QString& fullPath) {
@@ -438,7 +455,7 @@ bool TEditForm::FileSaveItemClick() {
 bool TEditForm::FileSaveasItemClick() {
   FileDialogSpec spec;
   spec.Filter = QString::fromLatin1(kSaveFilter);
-  spec.FilterIndex = 1;
+  spec.FilterIndex = SaveFilterIndexFor(FileName);
   spec.InitialDir = owner_.Host().ProgramDir();
   spec.FileName = FileName;
   owner_.LastEditorFileName = FileName;
@@ -447,11 +464,7 @@ bool TEditForm::FileSaveasItemClick() {
 
   const BoxAnswer answer = SaveFileDialog(spec);
   if (answer.Result != BoxResult::Ok) return false;
-  QString chosen = answer.FileName;
-  const char* const exts[] = {".DAT", ".SQD", ".OUT"};
-  if (answer.FilterIndex >= 1 && answer.FilterIndex <= 3) {
-    chosen = ChangeFileExt(chosen, QLatin1String(exts[answer.FilterIndex - 1]));
-  }
+  const QString chosen = SavedFileName(answer.FileName, answer.FilterIndex);
 
   FileName = chosen;
   setWindowTitle(BareName(chosen));

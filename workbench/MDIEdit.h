@@ -71,6 +71,13 @@ DecodedText DecodeText(const QByteArray& bytes);
 // that character in `unwritable`.
 std::optional<QByteArray> EncodeText(const QString& text, TextEncoding encoding, QString* unwritable);
 
+// The save filter that a file's extension (upper-cased, cut to four
+// characters) belongs to: 1 ".DAT", 2 ".SQD", 3 ".OUT", else 4 (all files).
+int SaveFilterIndexFor(const QString& fileName);
+// The name that Save As writes: a typed name with an extension as it is; one
+// without gets the extension of filter 1, 2 or 3.
+QString SavedFileName(const QString& typed, int filterIndex);
+
 // A report's plot-file base: its folder and its name without folder up to the
 // first "." (the whole name when it has none).
 QString ReportBaseName(const QString& fullPath);

@@ -49,6 +49,7 @@
 #include "Pictures.h"
 #include "ProgUse.h"
 #include "QtHost.h"
+#include "RegularFile.h"
 #include "RunCommand.h"
 #include "Splash.h"
 #include "WholeFile.h"
@@ -747,10 +748,12 @@ RunGuard::~RunGuard() {
 
 bool EnsureCurrentOut(const QString& folder) {
   const QString path = QDir(folder).filePath(QStringLiteral("CURRENT.OUT"));
-  QFile existing(path);
-  if (existing.open(QIODevice::ReadOnly)) return true;
-  // Created only where no file of that name exists, so that nothing is emptied.
   const QByteArray native = QFile::encodeName(path);
+  if (const int fd = OpenRegularFile(native, O_RDONLY); fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  // Created only where no file of that name exists, so that nothing is emptied.
   const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return errno == EEXIST;
   static const char line[] = "Start output!\r\n";

@@ -12,44 +12,40 @@
 
 namespace svx {
 
-ProgramWindows::ProgramWindows(Engine& E, QtHost& host) {
-  main_ = std::make_unique<TMainForm>(E, host);
-  MainForm = main_.get();
-  main_->show();
-  startCalcDlg_ = std::make_unique<TStartCalcDlg>(*main_);
-  StartCalcDlg = startCalcDlg_.get();
-  fit_ = std::make_unique<TFitForm>(*main_, host);
-  FitForm = fit_.get();
-  plan_ = std::make_unique<TPlanForm>(E, main_.get());
-  PlanForm = plan_.get();
+ProgramWindows::ProgramWindows(Engine& E, QtHost& host, const std::function<void(int)>& made)
+    : main_(MainForm),
+      startCalcDlg_(StartCalcDlg),
+      fit_(FitForm),
+      plan_(PlanForm),
+      useProg_(UseProgForm),
+      newReactant_(FormNewReactant),
+      removeReactant_(FormRemoveReactant),
+      linRegXY_(FormLinRegXY) {
+  int place = 0;
+  auto next = [&] {
+    if (made) made(place);
+    ++place;
+  };
+  main_.Take(std::make_unique<TMainForm>(E, host));
+  main_.get()->show();
+  next();
+  startCalcDlg_.Take(std::make_unique<TStartCalcDlg>(*main_));
+  next();
+  fit_.Take(std::make_unique<TFitForm>(*main_, host));
+  next();
+  plan_.Take(std::make_unique<TPlanForm>(E, main_.get()));
   AddPlanCloseQuery(*main_);
-  useProg_ = std::make_unique<TUseProgForm>(main_.get());
-  UseProgForm = useProg_.get();
-  newReactant_ = std::make_unique<TFormNewReactant>(E, plan_.get());
-  FormNewReactant = newReactant_.get();
-  removeReactant_ = std::make_unique<TFormRemoveReactant>(E, plan_.get());
-  FormRemoveReactant = removeReactant_.get();
-  linRegXY_ = std::make_unique<TFormLinRegXY>(E, host);
-  FormLinRegXY = linRegXY_.get();
+  next();
+  useProg_.Take(std::make_unique<TUseProgForm>(main_.get()));
+  next();
+  newReactant_.Take(std::make_unique<TFormNewReactant>(E, plan_.get()));
+  next();
+  removeReactant_.Take(std::make_unique<TFormRemoveReactant>(E, plan_.get()));
+  next();
+  linRegXY_.Take(std::make_unique<TFormLinRegXY>(E, host));
+  next();
 }
 
-ProgramWindows::~ProgramWindows() {
-  FormLinRegXY = nullptr;
-  linRegXY_.reset();
-  FormRemoveReactant = nullptr;
-  removeReactant_.reset();
-  FormNewReactant = nullptr;
-  newReactant_.reset();
-  UseProgForm = nullptr;
-  useProg_.reset();
-  PlanForm = nullptr;
-  plan_.reset();
-  FitForm = nullptr;
-  fit_.reset();
-  StartCalcDlg = nullptr;
-  startCalcDlg_.reset();
-  MainForm = nullptr;
-  main_.reset();
-}
+ProgramWindows::~ProgramWindows() = default;
 
 }  // namespace svx

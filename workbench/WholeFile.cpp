@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <linux/falloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "RegularFile.h"
 
 namespace svx {
 
@@ -53,6 +55,17 @@ int WriteAtStart(int fd, const QByteArray& bytes) {
   return 0;
 }
 
+int SyncFolderOf(const QString& path) {
+  const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that may be written but not read cannot be synced by us.
+  if (fd < 0) return errno == EACCES ? 0 : errno;
+  int code = ::fsync(fd) != 0 ? errno : 0;
+  ::close(fd);
+  // A file system that syncs no folders says so with EINVAL.
+  return code == EINVAL ? 0 : code;
+}
+
 }  // namespace
 
 WholeFileWriter::WholeFileWriter(const QString& path, WholeFileOptions options)
@@ -66,6 +79,7 @@ int WholeFileWriter::Refused(int code) {
   if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
   temporary_.clear();
   bytes_.clear();
+  old_.clear();
   inPlace_ = false;
   written_ = false;
   return code;
@@ -81,6 +95,8 @@ int WholeFileWriter::Write(const QByteArray& bytes) {
   struct stat st {};
   const bool exists = ::stat(native.constData(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+  // A FIFO, a device or a socket of the name is nothing to replace.
+  if (exists && !S_ISREG(st.st_mode)) return kNotARegularFile;
   if (exists && ::access(native.constData(), W_OK) != 0) return errno;
 
   int code = 0;
@@ -94,17 +110,7 @@ int WholeFileWriter::Write(const QByteArray& bytes) {
   if (fd_ < 0) {
     temporary_.clear();
     if (code != EACCES || !exists || !options_.DirectWhereNoTemporaryFile) return code;
-    fd_ = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) return errno;
-    // The room is taken before a byte changes; the file keeps its size until
-    // the commit. A file system that cannot reserve room is written as it is.
-    if (!bytes.isEmpty() && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0 && errno != EOPNOTSUPP) {
-      return Refused(errno);
-    }
-    bytes_ = bytes;
-    inPlace_ = true;
-    written_ = true;
-    return 0;
+    return PrepareInPlace(native, bytes);
   }
   if (exists) ::fchmod(fd_, st.st_mode & 07777);  // past the creation mask
   if (const int failed = WriteAtStart(fd_, bytes); failed != 0) return Refused(failed);
@@ -117,19 +123,76 @@ int WholeFileWriter::Write(const QByteArray& bytes) {
   return 0;
 }
 
+int WholeFileWriter::PrepareInPlace(const QByteArray& native, const QByteArray& bytes) {
+  fd_ = OpenRegularFile(native, O_RDWR);
+  if (fd_ < 0) return Refused(errno);
+  // The room is taken before a byte changes, and the file keeps its size
+  // until the commit. Where it cannot be taken, a write could stop halfway:
+  // the save is refused instead.
+  if (!bytes.isEmpty() && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, bytes.size()) != 0) return Refused(errno);
+  // What a failed write puts back.
+  for (char buffer[65536];;) {
+    const ssize_t n = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(old_.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Refused(errno);
+    if (n == 0) break;
+    old_.append(buffer, n);
+  }
+  bytes_ = bytes;
+  inPlace_ = true;
+  written_ = true;
+  return 0;
+}
+
+int WholeFileWriter::BackUpTarget(const QString& backup) {
+  if (!written_) return EBADF;
+  const QByteArray native = QFile::encodeName(target_);
+  if (!QFileInfo::exists(target_)) return 0;
+  const QByteArray bak = QFile::encodeName(backup);
+  // The old file under a second name: the target keeps its own throughout,
+  // and an older backup is replaced in one step.
+  if (!inPlace_) {
+    int code = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && code == EEXIST; ++attempt) {
+      const QByteArray link = bak + RandomSuffix();
+      code = ::link(native.constData(), link.constData()) == 0 ? 0 : errno;
+      if (code != 0) continue;
+      code = ::rename(link.constData(), bak.constData()) == 0 ? 0 : errno;
+      if (code != 0) ::unlink(link.constData());
+      return code;
+    }
+    // A file system without links takes a copy; a file written in place
+    // would change under a link.
+    if (code != EPERM && code != EMLINK && code != EOPNOTSUPP && code != ENOSYS) return code;
+  }
+  try {
+    const std::optional<QByteArray> old = inPlace_ ? std::optional<QByteArray>(old_) : ReadWholeFile(target_);
+    if (!old) return errno != 0 ? errno : EIO;
+    return WriteWholeFile(backup, *old);
+  } catch (const EInOutError& e) {
+    return e.Code != 0 ? e.Code : EIO;
+  }
+}
+
 int WholeFileWriter::Commit() {
   if (!written_) return Refused(EBADF);
   if (inPlace_) return WriteInPlace();
   if (::rename(temporary_.constData(), QFile::encodeName(target_).constData()) != 0) return Refused(errno);
   temporary_.clear();
   written_ = false;
-  return 0;
+  // The new name is on the disk only once its folder is.
+  return SyncFolderOf(target_);
 }
 
 int WholeFileWriter::WriteInPlace() {
   int code = WriteAtStart(fd_, bytes_);
   if (code == 0 && ::ftruncate(fd_, bytes_.size()) != 0) code = errno;
   if (code == 0 && ::fsync(fd_) != 0) code = errno;
+  if (code != 0) {
+    // The old contents go back where the new ones stopped; the room taken
+    // for the new ones holds them.
+    if (WriteAtStart(fd_, old_) == 0 && ::ftruncate(fd_, old_.size()) == 0) ::fsync(fd_);
+  }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && code == 0) code = errno;

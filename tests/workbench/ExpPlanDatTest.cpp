@@ -14,6 +14,7 @@
 #include "PlanSupport.h"
 #include "RunHarness.h"
 #include "SmallFileSystem.h"
+#include "SystemCalls.h"
 
 namespace svx::test {
 namespace {
@@ -147,6 +148,41 @@ TEST_F(ExpPlanDatTest, SavingOverAFileKeepsTheOldOneAsBak) {
   EXPECT_EQ(ReadFile(file("sub/X.BAK")), "old contents\r\n") << "the backup stands beside the chosen file";
   EXPECT_EQ(ReadFile(file("X.BAK")), "not this one\r\n") << "the working folder's backup is not touched";
   EXPECT_EQ(Plan().windowTitle(), QStringLiteral("Data and Speciation.   File: X.DAT"));
+}
+
+// The name of the saved file holds the old file or the new one, whole, after
+// every rename and link of the save: a crash at any point leaves a DAT. Where
+// the file system takes no hard link, the backup is a copy.
+TEST_F(ExpPlanDatTest, TheSavedFileKeepsItsNameAtEveryStepOfTheBackup) {
+  EnterSmallSystem();
+  for (const bool linksRefused : {false, true}) {
+    SCOPED_TRACE(linksRefused ? "links refused" : "links taken");
+    WriteFile(file("X.DAT"), "old contents\r\n");
+    WriteFile(file("X.BAK"), "older backup\r\n");
+    std::vector<std::string> states;
+    {
+      SystemCallWatch watch;
+      watch.Before = [&](SystemCall& call) {
+        return linksRefused && call.What == SystemCall::Kind::Link ? EPERM : 0;
+      };
+      watch.After = [&](const SystemCall& call) {
+        if (call.What != SystemCall::Kind::Rename && call.What != SystemCall::Kind::Link) return;
+        const std::string now = fs::exists(file("X.DAT")) ? ReadFile(file("X.DAT")) : "no X.DAT";
+        states.push_back(now == "old contents\r\n" ? "old" : now == kSmallSystemFile ? "new" : now);
+      };
+      ASSERT_TRUE(Save(Path(QStringLiteral("X.DAT")), true));
+      EXPECT_EQ(watch.Of(SystemCall::Kind::Link).empty(), false) << "the backup is tried as a link first";
+    }
+    ASSERT_FALSE(states.empty());
+    for (const std::string& state : states) EXPECT_TRUE(state == "old" || state == "new") << state;
+    EXPECT_EQ(states.back(), "new");
+    EXPECT_EQ(ReadFile(file("X.DAT")), kSmallSystemFile);
+    EXPECT_EQ(ReadFile(file("X.BAK")), "old contents\r\n");
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.rfind("X.", 0) != 0 || name == "X.BAK" || name == "X.DAT") << "left behind: " << name;
+    }
+  }
 }
 
 TEST_F(ExpPlanDatTest, NoOrCancelToTheOverwriteQuestionChangesNothing) {

@@ -508,14 +508,14 @@ TEST_F(EditorTest, SaveAsAsksWithItsFilterInTheProgramsFolder) {
   EXPECT_EQ(ReadFile(file("RUN.DAT")), "1\r\n");
 }
 
-TEST_F(EditorTest, TheFilterIndexChoosesTheExtension) {
+TEST_F(EditorTest, ATypedExtensionIsKeptAndTheFilterAddsOneOnlyToANameWithout) {
   TempDir other;
   const std::string folder = other.file("v1.2") + "/";
   fs::create_directory(other.file("v1.2"));
   const std::tuple<std::string, int, std::string> cases[] = {
-      {"name.txt", 1, "name.DAT"}, {"name.txt", 2, "name.SQD"},     {"name.txt", 3, "name.OUT"},
-      {"name.txt", 4, "name.txt"}, {"name", 1, "name.DAT"},         {"a.b.c", 3, "a.b.OUT"},
-      {"name", 4, "name"},         {"run.OUT", 1, "run.DAT"},
+      {"name.txt", 1, "name.txt"}, {"name.txt", 4, "name.txt"}, {"run.OUT", 1, "run.OUT"},
+      {"run.dat", 3, "run.dat"},   {"a.b.c", 3, "a.b.c"},       {"name", 1, "name.DAT"},
+      {"name", 2, "name.SQD"},     {"name", 3, "name.OUT"},     {"name", 4, "name"},
   };
   for (const auto& [typed, index, saved] : cases) {
     SCOPED_TRACE(typed + " " + std::to_string(index));
@@ -527,6 +527,51 @@ TEST_F(EditorTest, TheFilterIndexChoosesTheExtension) {
     EXPECT_EQ(ReadFile(folder + saved), "x");
     fs::remove(folder + saved);
   }
+}
+
+TEST_F(EditorTest, SaveAsPreselectsTheFilterOfTheFilesOwnExtension) {
+  const std::pair<const char*, int> cases[] = {{"RUN.DAT", 1}, {"run.sqd", 2}, {"H2A.OUT", 3},
+                                               {"run1.OUTX", 3}, {"notes.txt", 4}, {"NOEXT", 4}};
+  for (const auto& [name, index] : cases) {
+    SCOPED_TRACE(name);
+    TEditForm* editor = Opened(name, "1\r\n");
+    boxes_.AnswerCancel(BoxKind::SaveFile);
+    EXPECT_FALSE(editor->FileSaveasItemClick());
+    ASSERT_FALSE(boxes_.Asked.empty());
+    EXPECT_EQ(boxes_.Asked.back().FilterIndex, index);
+  }
+  TEditForm* untitled = NewEditor();
+  boxes_.AnswerCancel(BoxKind::SaveFile);
+  EXPECT_FALSE(untitled->FileSaveasItemClick());
+  EXPECT_EQ(boxes_.Asked.back().FilterIndex, 4);
+}
+
+// A report saved under its own name, whatever filter is selected, stays a
+// report: the input of the same name is never asked about nor touched.
+TEST_F(EditorTest, SavingAReportUnderAReportsNameLeavesTheInputOfTheSameNameAlone) {
+  WriteFile(file("H2A.DAT"), "input\r\n");
+  WriteFile(file("H2A.TTC"), "ttc\r\n");
+  TEditForm* editor = Opened("H2A.OUT", "report\r\n");
+  Type(editor, QStringLiteral("edited "));
+  for (int filter : {1, 3}) {
+    SCOPED_TRACE(filter);
+    boxes_.Asked.clear();
+    boxes_.AnswerSave(Path(QStringLiteral("H2ACOPY.OUT")), filter);
+    EXPECT_TRUE(editor->FileSaveasItemClick());
+    EXPECT_EQ(editor->FileName, Path(QStringLiteral("H2ACOPY.OUT")));
+    EXPECT_EQ(ReadFile(file("H2ACOPY.OUT")), "edited report\r\n");
+    EXPECT_EQ(ReadFile(file("H2ACOPY.TTC")), "ttc\r\n") << "the plot files follow the name written";
+    EXPECT_FALSE(fs::exists(file("H2ACOPY.DAT")));
+    fs::remove(file("H2ACOPY.OUT"));
+    fs::remove(file("H2ACOPY.TTC"));
+    // Back to the report's own name, with the input filter still selected.
+    boxes_.AnswerSave(Path(QStringLiteral("H2A.OUT")), 1);
+    boxes_.Answer(BoxResult::Yes);
+    EXPECT_TRUE(editor->FileSaveasItemClick());
+    EXPECT_EQ(boxes_.Texts().back(), QStringLiteral("OK to overwrite ") + Path(QStringLiteral("H2A.OUT")));
+    EXPECT_EQ(ReadFile(file("H2A.OUT")), "edited report\r\n");
+  }
+  EXPECT_EQ(ReadFile(file("H2A.DAT")), "input\r\n");
 }
 
 TEST(EditorNames, ChangeFileExtAndReportBaseName) {

@@ -5,15 +5,23 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
+#include <future>
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 #include "Errors.h"
+#include "RegularFile.h"
 #include "SmallFileSystem.h"
+#include "SystemCalls.h"
 #include "TestSupport.h"
 #include "WholeFile.h"
 
@@ -46,6 +54,9 @@ class PlainUser {
     if (!wasRoot_) return;
     switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
     if (!switched_) why_ = std::string("the user cannot be changed here (") + std::strerror(errno) + ")";
+    // The change of user hides /proc/self from the process, where the
+    // watched calls name their files.
+    if (switched_) ::prctl(PR_SET_DUMPABLE, 1);
   }
   ~PlainUser() {
     if (!wasRoot_) return;
@@ -102,6 +113,61 @@ TEST(WholeFile, AFolderOfTheNameIsNoFileToReplace) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"IN.IN"});
 }
 
+// A save that said it succeeded outlasts a power cut: the new file is on the
+// disk before it takes the name, and the folder, with the new name, after.
+TEST(WholeFile, TheFolderIsSyncedOnceTheNewFileHasTakenTheName) {
+  TempDir dir;
+  const std::string target = dir.file("RUN.DAT");
+  WriteFile(target, "old");
+  SystemCallWatch watch;
+  ASSERT_EQ(WriteWholeFile(Q(target), "new"), 0);
+  std::ptrdiff_t renamed = -1, fileSynced = -1, folderSynced = -1;
+  for (std::size_t i = 0; i < watch.Calls.size(); ++i) {
+    const SystemCall& c = watch.Calls[i];
+    if (c.What == SystemCall::Kind::Rename && c.To == target && c.Result == 0) renamed = std::ptrdiff_t(i);
+    if (c.What == SystemCall::Kind::Fsync && c.Path.rfind(target + ".", 0) == 0 && renamed < 0) {
+      fileSynced = std::ptrdiff_t(i);
+    }
+    if (c.What == SystemCall::Kind::Fsync && c.Path == fs::canonical(dir.path()).string() && renamed >= 0) {
+      folderSynced = std::ptrdiff_t(i);
+    }
+  }
+  EXPECT_GE(renamed, 0);
+  EXPECT_GE(fileSynced, 0) << "the temporary file is synced before it takes the name";
+  EXPECT_GT(folderSynced, renamed) << "the folder is synced after the rename";
+  EXPECT_EQ(ReadFile(target), "new");
+}
+
+// A FIFO, a device or a socket of the name is refused at once and stays as
+// it was; nothing is left beside it.
+TEST(WholeFile, ANameThatIsNoRegularFileIsRefusedAndStaysAsItWas) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("FIFO.DAT").c_str(), 0644), 0);
+  // A link to a FIFO, and (where nodes can be made) a device of our own: a
+  // write that took a device's name would replace the machine's own.
+  fs::create_symlink(dir.file("FIFO.DAT"), dir.file("LINK.DAT"));
+  const bool device = ::mknod(dir.file("NULL.DAT").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir.file("SOCK.DAT");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::vector<std::string> names = {"FIFO.DAT", "LINK.DAT", "SOCK.DAT"};
+  if (device) names.insert(names.begin() + 2, "NULL.DAT");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(WriteWholeFile(Q(dir.file(name)), "new"), kNotARegularFile);
+  }
+  ::close(sock);
+  EXPECT_TRUE(fs::is_fifo(dir.file("FIFO.DAT")));
+  EXPECT_TRUE(fs::is_symlink(dir.file("LINK.DAT")));
+  EXPECT_TRUE(!device || fs::is_character_file(dir.file("NULL.DAT")));
+  EXPECT_TRUE(fs::is_socket(dir.file("SOCK.DAT")));
+  EXPECT_EQ(Names(dir.path()), names);
+}
+
 TEST(WholeFile, AWriteThatIsNotCommittedChangesNothing) {
   TempDir dir;
   WriteFile(dir.file("RUN.DAT"), "old");
@@ -132,6 +198,20 @@ TEST(WholeFile, TheReadOnlyAttributeRefusesEvenAnAdministrator) {
   EXPECT_EQ(ReadFile(dir.file("IN.IN")), "old");
   EXPECT_EQ(ReadFile(dir.file("ro/IN.IN")), "old");
   EXPECT_EQ(Names(dir.file("ro")), std::vector<std::string>{"IN.IN"});
+}
+
+// The folder "locked" of `dir`, which takes no new file from the plain user,
+// holding `name` (made by `make`, then handed over to that user); its path.
+std::string InLockedFolder(const TempDir& dir, const std::string& name,
+                           const std::function<void(const std::string&)>& make) {
+  const std::string folder = dir.file("locked");
+  const std::string path = folder + "/" + name;
+  fs::create_directory(folder);
+  make(path);
+  PlainUser::Give(folder);
+  PlainUser::Give(path);
+  ::chmod(folder.c_str(), 0555);
+  return path;
 }
 
 // Full, read-only and missing: the system's own code, and the old file whole.
@@ -222,14 +302,8 @@ TEST(WholeFile, AWriteInPlaceOnAFullDiskLeavesTheFileWhole) {
   TempDir dir;
   SmallFileSystem disk(dir.path());
   SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
-  const std::string folder = dir.file("locked");
-  const std::string path = dir.file("locked/H2L.SQD");
-  fs::create_directory(folder);
   const std::string old(1389, 'o');
-  WriteFile(path, old);
-  PlainUser::Give(folder);
-  PlainUser::Give(path);
-  ::chmod(folder.c_str(), 0555);
+  const std::string path = InLockedFolder(dir, "H2L.SQD", [&](const std::string& p) { WriteFile(p, old); });
   disk.Fill(0);
   {
     PlainUser user;
@@ -237,6 +311,81 @@ TEST(WholeFile, AWriteInPlaceOnAFullDiskLeavesTheFileWhole) {
     EXPECT_EQ(WriteWholeFile(Q(path), QByteArray(5000, 'n'), {false, true}), ENOSPC);
   }
   EXPECT_EQ(ReadFile(path), old);
+}
+
+// The write in place, case by case: the room reserved before a byte changes;
+// a file system that cannot reserve it refuses the save; a write that fails
+// midway puts the old contents back; a FIFO is refused without waiting.
+struct InPlaceCase {
+  const char* name;
+  int fallocateFails;   // the error that reserving the room gives, 0 for none
+  bool writeFailsMidway;  // half the bytes written, then EIO
+  int code;             // what the write gives
+  bool replaced;        // the file holds the new contents
+};
+
+class WholeFileInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(WholeFileInPlace, IsWholeOrNotAtAll) {
+  const InPlaceCase& c = GetParam();
+  TempDir dir;
+  const std::string old(1389, 'o');
+  const std::string path = InLockedFolder(dir, "H2L.SQD", [&](const std::string& p) { WriteFile(p, old); });
+  struct stat target {};
+  ASSERT_EQ(::stat(path.c_str(), &target), 0);
+  auto isTarget = [&](const SystemCall& call) {
+    struct stat st {};
+    return call.Fd >= 0 && ::fstat(call.Fd, &st) == 0 && st.st_ino == target.st_ino && st.st_dev == target.st_dev;
+  };
+  {
+    PlainUser user;
+    if (!user.Ready()) GTEST_SKIP() << user.Why();
+    SystemCallWatch watch;
+    int writes = 0;
+    watch.Before = [&](SystemCall& call) {
+      if (!isTarget(call)) return 0;
+      if (call.What == SystemCall::Kind::Fallocate) return c.fallocateFails;
+      if (call.What == SystemCall::Kind::Pwrite && c.writeFailsMidway && ++writes <= 2) {
+        if (writes == 1) call.Count /= 2;
+        return writes == 2 ? EIO : 0;
+      }
+      return 0;
+    };
+    EXPECT_EQ(WriteWholeFile(Q(path), QByteArray(3000, 'n'), {false, true}), c.code);
+    bool reserved = false, writtenUnreserved = false;
+    for (const SystemCall& call : watch.Calls) {
+      if (!isTarget(call)) continue;
+      if (call.What == SystemCall::Kind::Fallocate && call.Result == 0) reserved = true;
+      if (call.What == SystemCall::Kind::Pwrite && !reserved) writtenUnreserved = true;
+    }
+    EXPECT_FALSE(writtenUnreserved) << "a byte written before the room was reserved";
+  }
+  EXPECT_EQ(ReadFile(path), c.replaced ? std::string(3000, 'n') : old);
+  EXPECT_EQ(Names(dir.file("locked")), std::vector<std::string>{"H2L.SQD"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WholeFileInPlace,
+    ::testing::Values(InPlaceCase{"RoomReserved", 0, false, 0, true},
+                      InPlaceCase{"RoomNotReservable", EOPNOTSUPP, false, EOPNOTSUPP, false},
+                      InPlaceCase{"NoReservingAtAll", ENOSYS, false, ENOSYS, false},
+                      InPlaceCase{"AWriteFailsMidway", 0, true, EIO, false}),
+    [](const ::testing::TestParamInfo<InPlaceCase>& c) { return std::string(c.param.name); });
+
+TEST(WholeFile, AFifoInAFolderWithoutTheRightToAddAFileIsRefusedWithoutWaiting) {
+  TempDir dir;
+  const std::string fifo =
+      InLockedFolder(dir, "RUN.DAT", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); });
+  PlainUser user;
+  if (!user.Ready()) GTEST_SKIP() << user.Why();
+  auto write = std::async(std::launch::async, [&] { return WriteWholeFile(Q(fifo), "new", {false, true}); });
+  if (write.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the write waits for a reader of the FIFO";
+    // A reader lets the waiting open go on.
+    ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  }
+  EXPECT_EQ(write.get(), kNotARegularFile);
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST(WholeFile, TheWriteErrorNamesCodeReasonAndFile) {
