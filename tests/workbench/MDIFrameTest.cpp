@@ -297,6 +297,15 @@ TEST(EnsureCurrentOut, AFolderWhereNothingCanBeCreated) {
   EXPECT_FALSE(fs::exists("/proc/CURRENT.OUT"));
 }
 
+TEST(EnsureCurrentOut, AFifoOfTheNameIsNeitherWaitedForNorReplaced) {
+  TempDir dir;
+  FifoGuard fifo(dir.file("CURRENT.OUT"));
+  ASSERT_TRUE(fifo.Made());
+  EnsureCurrentOut(QString::fromStdString(dir.path().string()));
+  EXPECT_FALSE(fifo.Waited()) << "the start waited for a writer of the FIFO";
+  EXPECT_TRUE(fs::is_fifo(dir.file("CURRENT.OUT")));
+}
+
 TEST(EnsureCurrentOut, AFullDiskLeavesNoEmptyReport) {
   TempDir dir;
   SmallFileSystem disk(dir.path());

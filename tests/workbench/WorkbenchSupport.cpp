@@ -12,7 +12,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <random>
 #include <sstream>
 
@@ -280,6 +284,32 @@ void MoveMouse(QWidget* over, const QPoint& at) {
 
 bool BecomesActive(QWidget& window) {
   return QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; });
+}
+
+FifoGuard::FifoGuard(std::string path, int seconds) : path_(std::move(path)) {
+  made_ = ::mkfifo(path_.c_str(), 0666) == 0;
+  EXPECT_TRUE(made_) << "no FIFO at " << path_;
+  if (!made_) return;
+  watchdog_ = std::thread([this, seconds] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (done_) return;
+    waited_ = true;
+    // Both ends, so that an open for reading and one for writing both go on.
+    while (!done_) {
+      const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+      const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (writer >= 0) ::close(writer);
+      if (reader >= 0) ::close(reader);
+    }
+  });
+}
+
+FifoGuard::~FifoGuard() {
+  done_ = true;
+  if (watchdog_.joinable()) watchdog_.join();
+  if (made_) ::unlink(path_.c_str());
 }
 
 }  // namespace svx::test

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Boxes.h"
@@ -161,6 +163,28 @@ class RunWindowsTest : public FrameTest {
   std::unique_ptr<TStartCalcDlg> startCalcDlg_;
   std::unique_ptr<TFitForm> fitForm_;
   std::unique_ptr<TFormLinRegXY> formLinRegXY_;
+};
+
+// A FIFO made at `path` for the guard's lifetime, watched: should the test
+// still be waiting in an open of it after `seconds`, the guard opens the
+// other end, so that the wait ends, and Waited() says so. A test that must
+// not wait expects !Waited().
+class FifoGuard {
+ public:
+  explicit FifoGuard(std::string path, int seconds = 20);
+  ~FifoGuard();
+  FifoGuard(const FifoGuard&) = delete;
+  FifoGuard& operator=(const FifoGuard&) = delete;
+
+  bool Made() const { return made_; }
+  bool Waited() const { return waited_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+  std::atomic<bool> waited_{false};
+  std::atomic<bool> done_{false};
+  std::thread watchdog_;
 };
 
 // The named action or menu below `root`; a missing one fails the test.
