@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -607,19 +608,35 @@ void TMainForm::SBSingleStepClick() { ComputeSingleStepItemClick(); }
 void TMainForm::WindowTileItemClick() { MdiArea->tileSubWindows(); }
 
 void TMainForm::WindowCascadeItemClick() {
-  // Every child keeps its size (Qt's own cascade would give each its size
-  // hint, and the forms have none); the active one ends on top, as before.
+  // Every child keeps its size where it fits at its place (Qt's own cascade
+  // would give each its size hint, and the forms have none); one that does
+  // not fit is made smaller to fit there, rather than put over another
+  // child's title bar. The active one ends on top, as before.
   QMdiSubWindow* active = MdiArea->activeSubWindow();
-  int k = 0;
+  const QSize area = MdiArea->viewport()->size();
+  const int step = CascadeStep();
+  // The least a child is made: its title bar and a few lines of its own.
+  const QSize least(8 * step, 3 * step);
+  // More children than one cascade holds go on in a second one that starts
+  // right of every title bar's start in the first, and so on; beyond what
+  // the area's width holds, from the first one again. Near the right edge a
+  // cascade goes straight down: each title bar still shows above the next.
+  const int places = std::max(1, (area.height() - least.height()) / step + 1);
+  const int cascades = std::max(1, (area.width() - least.width()) / (places * step) + 1);
+  int n = 0;
   for (QMdiSubWindow* sub : MdiArea->subWindowList(QMdiArea::StackingOrder)) {
     if (!sub->isVisible() || sub->isMinimized()) continue;
     if (sub->isMaximized()) sub->showNormal();
-    if (k > 0 && !CascadePlaceFits(k, sub->size())) k = 0;
-    sub->move(k * CascadeStep(), k * CascadeStep());
+    const int k = n % places;
+    const int start = (n / places) % cascades * places * step;
+    const QPoint at(std::max(start, std::min(start + k * step, area.width() - least.width())), k * step);
+    const QSize room(area.width() - at.x(), area.height() - at.y());
+    sub->resize(sub->size().boundedTo(room).expandedTo(least));
+    sub->move(at);
     sub->raise();
-    ++k;
+    ++n;
   }
-  nextCascadePlace_ = k;
+  nextCascadePlace_ = n < places ? n : 0;
   if (active != nullptr) MdiArea->setActiveSubWindow(active);
 }
 

@@ -15,7 +15,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPrinter>
+#include <QRegion>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBrowser>
 
 #include <algorithm>
@@ -23,6 +25,8 @@
 #include <functional>
 
 #include "AboutSV.h"
+#include "MDIEdit.h"
+#include "RunHarness.h"
 #include "Application.h"
 #include "HelpView.h"
 #include "MDIFrame.h"
@@ -545,6 +549,59 @@ TEST_F(MainFormTest, CascadeKeepsEveryChildsSizeAndTheActiveOneOnTop) {
   }
   EXPECT_EQ(after, stack) << "the order of the stack is kept";
   EXPECT_EQ(after.back(), subs[1]) << "the active child on top";
+}
+
+// Each visible child's title bar shows in part at least, uncovered by the
+// children above it, and each child is wholly inside the area.
+void ExpectEveryTitleBarInView(TMainForm& f) {
+  const QRect view(QPoint(0, 0), f.MdiArea->viewport()->size());
+  const int titleHeight = f.MdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, f.MdiArea);
+  QList<QMdiSubWindow*> stack;
+  for (QMdiSubWindow* sub : f.MdiArea->subWindowList(QMdiArea::StackingOrder)) {
+    if (sub->isVisible() && !sub->isMinimized()) stack << sub;
+  }
+  for (qsizetype i = 0; i < stack.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QRect window = stack[i]->geometry();
+    EXPECT_TRUE(view.contains(window)) << window.x() << "," << window.y() << " " << window.width() << " x "
+                                       << window.height();
+    QRegion title(QRect(window.topLeft(), QSize(window.width(), titleHeight)));
+    for (qsizetype j = i + 1; j < stack.size(); ++j) title -= stack[j]->geometry();
+    int visible = 0;
+    for (const QRect& r : title) visible = std::max(visible, r.width() * r.height());
+    EXPECT_GE(visible, 16 * titleHeight) << "the title bar is hidden under another child";
+  }
+}
+
+// Tile, then Cascade, on an 800 x 600 main window: the tall tiles stay in
+// their cascade places, made shorter where they do not fit.
+TEST_F(MainFormTest, CascadeAfterTileLeavesEveryTitleBarInView) {
+  for (const char* name : {"TEST.DAT", "H2A.DAT", "H2L.SQD"}) WriteFile(file(name), Example(name));
+  TMainForm& f = Form();
+  f.resize(800, 600);
+  QCoreApplication::processEvents();
+  for (const char* name : {"TEST.DAT", "H2A.DAT", "H2L.SQD"}) {
+    auto* editor = new TEditForm(f);
+    ASSERT_TRUE(editor->OpenFile(Path(QString::fromLatin1(name))));
+  }
+  Trigger(&f, QStringLiteral("WindowTileItem"));
+  Trigger(&f, QStringLiteral("WindowCascadeItem"));
+  ExpectEveryTitleBarInView(f);
+  QList<QPoint> places;
+  for (QMdiSubWindow* sub : f.MdiArea->subWindowList(QMdiArea::StackingOrder)) places << sub->pos();
+  ASSERT_EQ(places.size(), 3);
+  EXPECT_EQ(places[0], QPoint(0, 0));
+  EXPECT_GT(places[1].x(), 0);
+  EXPECT_EQ(places[2] - places[1], places[1] - places[0]) << "one title bar further each";
+}
+
+TEST_F(MainFormTest, CascadeOfMoreChildrenThanOneCascadeHoldsLeavesEveryTitleBarInView) {
+  TMainForm& f = Form();
+  f.resize(800, 600);
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 30; ++i) f.FileNewItemClick();
+  Trigger(&f, QStringLiteral("WindowCascadeItem"));
+  ExpectEveryTitleBarInView(f);
 }
 
 // Close All.
