@@ -21,7 +21,6 @@
 #include "Application.h"
 #include "Boxes.h"
 #include "Errors.h"
-#include "MDIEdit.h"
 #include "MDIFrame.h"
 #include "NumText.h"
 #include "Pictures.h"
@@ -311,7 +310,7 @@ void TStartCalcDlg::ReportName() {
 }
 
 void TStartCalcDlg::OpenInEditor(const QString& name) {
-  (new TEditForm(owner_))->OpenFile(name);
+  owner_.OpenInNewEditor(name);
   done(QDialog::Rejected);
 }
 

@@ -477,7 +477,15 @@ bool TMainForm::IsLastRunReport(const QString& fileName) const {
 }
 
 // A window that cannot open the file has shown its message and stays empty.
-bool TMainForm::OpenInNewEditor(const QString& fileName) { return (new TEditForm(*this))->OpenFile(fileName); }
+bool TMainForm::OpenInNewEditor(const QString& fileName) {
+  const int place = nextCascadePlace_;
+  auto* editor = new TEditForm(*this);
+  if (editor->OpenFile(fileName)) return true;
+  // A file that could not be read leaves no empty window, nor its place.
+  if (QWidget* sub = editor->parentWidget()) sub->close();
+  nextCascadePlace_ = place;
+  return false;
+}
 
 void TMainForm::OpenPlotWindow(PlotWindow kind) {
   switch (kind) {

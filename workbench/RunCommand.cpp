@@ -16,7 +16,6 @@
 #include "Errors.h"
 #include "Gradient.h"
 #include "LinRegXY.h"
-#include "MDIEdit.h"
 #include "MDIFrame.h"
 #include "PLEX_EQ.h"
 #include "QtHost.h"
@@ -91,7 +90,7 @@ void RunCalls::Drive(Engine& E, FitMethod method) {
 
 void RunCalls::Open(TMainForm& form, ResultWindow window, const QString& report) {
   switch (window) {
-    case ResultWindow::Report: (new TEditForm(form))->OpenFile(report); break;
+    case ResultWindow::Report: form.OpenInNewEditor(report); break;
     case ResultWindow::Residual: form.OpenResidualWindow(); break;
     case ResultWindow::Percentage: form.OpenPercentageWindow(); break;
     case ResultWindow::TitrationCurve: form.OpenTitrationWindow(); break;
@@ -190,7 +189,7 @@ void RunCommand(TMainForm& form, byte singleStep) {
       ShowException(e);
       return;
     }
-    (new TEditForm(form))->OpenFile(StartCalcDlg->SelectedInputItem());
+    form.OpenInNewEditor(StartCalcDlg->SelectedInputItem());
   }
 }
 

@@ -919,14 +919,37 @@ TEST_F(EditorTest, TheFileMenuReachesTheMainWindowsCommands) {
   EXPECT_EQ(ReadFile(file("RUN.DAT")), "1\r\n");
 }
 
-TEST_F(EditorTest, FileOpenOfAFileThatCannotBeReadLeavesAnEmptyWindow) {
+// A file that cannot be read gets its box and leaves no empty editor: a
+// missing one, a FIFO (without waiting for a writer) and one the user may
+// not read.
+TEST_F(EditorTest, FileOpenOfAFileThatCannotBeReadLeavesNoWindow) {
   TMainForm& f = Form();
-  boxes_.AnswerOpen(Path(QStringLiteral("GONE.OUT")), 2);
-  boxes_.Answer(BoxResult::Ok);
-  f.FileOpenItemClick();
-  EXPECT_EQ(boxes_.Texts(), QStringList({"Cannot open file 'GONE.OUT'"}));
-  EXPECT_EQ(Captions(), QStringList({"Untitled"}));
+  f.FileNewItemClick();
+  ASSERT_EQ(Captions(), QStringList({"Untitled"}));
+  FifoGuard fifo(file("PIPE.DAT"));
+  WriteFile(file("LOCKED.DAT"), "1\r\n");
+  ::chmod(file("LOCKED.DAT").c_str(), 0);
+  const bool asRoot = ::geteuid() == 0;
+  std::vector<const char*> names = {"GONE.OUT", "PIPE.DAT"};
+  if (!asRoot) names.push_back("LOCKED.DAT");
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    boxes_.Asked.clear();
+    boxes_.AnswerOpen(Path(QString::fromLatin1(name)), 2);
+    boxes_.Answer(BoxResult::Ok);
+    f.FileOpenItemClick();
+    ProcessEvents();
+    EXPECT_EQ(boxes_.Texts(), QStringList({QStringLiteral("Cannot open file '%1'").arg(QLatin1String(name))}));
+    EXPECT_EQ(Captions(), QStringList({"Untitled"})) << "the window that was there before, and no other";
+  }
+  EXPECT_FALSE(fifo.Waited());
   EXPECT_TRUE(E.PfpFileName.empty()) << "nothing further happens";
+  // The second place of the cascade, one title bar from the first.
+  f.FileNewItemClick();
+  const QPoint second = f.MdiArea->subWindowList(QMdiArea::CreationOrder).back()->pos();
+  EXPECT_EQ(second.x(), second.y());
+  EXPECT_GT(second.x(), 10) << "about a title bar";
+  EXPECT_LT(second.x(), 60) << "the failed windows' places were taken";
 }
 
 TEST_F(EditorTest, PrintGivesTheFileNameAsTheDocumentsTitle) {
