@@ -26,7 +26,8 @@ std::vector<TitrationTick> TitrationXTicks(const PlotLayout& g) {
 }
 
 TTitCurveForm::TTitCurveForm(TMainForm& main, QWidget* parent)
-    : TPlotForm(main.Eng(), main.Host(), parent), main_(main) {
+    : TPlotForm(main.Eng(), main.Host(), parent) {
+  ReadoutIn(main);
   setObjectName(QStringLiteral("TitCurveForm"));
   setWindowTitle(QStringLiteral("Titration Curve"));
   ComboBoxBlock->setGeometry(415, 1, 42, ComboBoxBlock->sizeHint().height());
@@ -146,10 +147,10 @@ void TTitCurveForm::FormMouseMove(Qt::KeyboardModifiers /*shift*/, Qt::MouseButt
   const PlotLayout& g = Drawn();
   if (g.Empty()) return;
   const char sep = Sep();
-  main_.SetPanelText(2, QString::fromStdString(Format("Experimental Point = %4.0f", {g.DataX(mx)}, sep) +
-                                               Format(";     Y = %12.5f", {g.DataY(my)}, sep)));
   const int point = PointUnder(g, ExpX, ExpY, mx, my, R);
-  main_.SetPanelText(0, point > 0 ? PointText(point) : QString());
+  ShowReadout(QString::fromStdString(Format("Experimental Point = %4.0f", {g.DataX(mx)}, sep) +
+                                     Format(";     Y = %12.5f", {g.DataY(my)}, sep)),
+              point > 0 ? PointText(point) : QString());
 }
 
 TTitCurveForm* CreateTitrationWindow(TMainForm& main) {

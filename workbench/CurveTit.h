@@ -56,7 +56,6 @@ class TTitCurveForm : public TPlotForm {
  private:
   bool Load();
 
-  TMainForm& main_;
   // The last load: the experimental rows (file order), the calculated rows
   // (sorted by x when the spline is drawn) with the spline's coefficients.
   bool loaded_ = false;

@@ -33,7 +33,8 @@ void MinMaxXY(const extended* X, const extended* Y, int lo, int hi, extended& Xm
   }
 }
 
-TDeltaForm::TDeltaForm(TMainForm& main, QWidget* parent) : TPlotForm(main.Eng(), main.Host(), parent), main_(main) {
+TDeltaForm::TDeltaForm(TMainForm& main, QWidget* parent) : TPlotForm(main.Eng(), main.Host(), parent) {
+  ReadoutIn(main);
   setObjectName(QStringLiteral("DeltaForm"));
   setWindowTitle(QStringLiteral("Residual Analysis"));
   ComboBoxBlock->setGeometry(382, 1, 42, ComboBoxBlock->sizeHint().height());
@@ -127,11 +128,10 @@ void TDeltaForm::FormMouseMove(Qt::KeyboardModifiers /*shift*/, Qt::MouseButtons
   if (g.Empty()) return;
   const extended x = g.DataX(mx), y = g.DataY(my);
   const char sep = Sep();
-  main_.SetPanelText(2, QString::fromStdString(Format("Ycalc. = %12.5f", {x}, sep) +
-                                               Format(";     Yexp. = %12.5f", {y + x}, sep) +
-                                               Format(";     (Yexp. - Ycalc.) = %12.5f", {y}, sep)));
   const int point = PointUnder(g, FileX, FileY, mx, my, R);
-  main_.SetPanelText(0, point > 0 ? PointText(point) : QString());
+  ShowReadout(QString::fromStdString(Format("Ycalc. = %12.5f", {x}, sep) + Format(";     Yexp. = %12.5f", {y + x}, sep) +
+                                     Format(";     (Yexp. - Ycalc.) = %12.5f", {y}, sep)),
+              point > 0 ? PointText(point) : QString());
 }
 
 TDeltaForm* CreateResidualWindow(TMainForm& main) {

@@ -42,7 +42,6 @@ class TDeltaForm : public TPlotForm {
  private:
   bool Load();
 
-  TMainForm& main_;
   // The last load: the rows sorted by Ycalc for drawing and in file order for
   // the readout, the ranges, and whether the window title shows.
   bool loaded_ = false;

@@ -196,6 +196,7 @@ TMainForm::~TMainForm() {
   // reports activations as its children are hidden, and they get mouse moves.
   disconnect(MdiArea, nullptr, this, nullptr);
   for (QWidget* w : {static_cast<QWidget*>(this), centralWidget(), MdiArea->viewport()}) w->removeEventFilter(this);
+  if (readoutFrom_) readoutFrom_->removeEventFilter(this);
 }
 
 void TMainForm::BuildMenus() {
@@ -351,6 +352,29 @@ QLabel* TMainForm::Panel(int index) const { return panels_[index]; }
 void TMainForm::SetPanelText(int index, const QString& text) { panels_[index]->setText(text); }
 
 QString TMainForm::PanelText(int index) const { return panels_[index]->text(); }
+
+void TMainForm::ShowReadout(QWidget* from, const QString& values, const std::optional<QString>& point) {
+  if (readoutFrom_ != from) {
+    ClearReadout();
+    if (readoutFrom_) readoutFrom_->removeEventFilter(this);
+    readoutFrom_ = from;
+    // Its hiding (a close, the end of the program) takes the readout along.
+    from->installEventFilter(this);
+  }
+  readoutValues_ = values;
+  readoutPoint_ = point;
+  SetPanelText(2, values);
+  if (point) SetPanelText(0, *point);
+}
+
+void TMainForm::ClearReadout(const QWidget* from) {
+  if (from != nullptr && from != readoutFrom_) return;
+  // Only what the readout put there: another window's text stays.
+  if (PanelText(2) == readoutValues_) SetPanelText(2, QString());
+  if (readoutPoint_ && PanelText(0) == *readoutPoint_) SetPanelText(0, QString());
+  readoutValues_.clear();
+  readoutPoint_.reset();
+}
 
 QMdiSubWindow* TMainForm::AddMdiChild(QWidget* form, const QSize& size) {
   bool others = false;
@@ -703,6 +727,10 @@ void TMainForm::FormMouseMove() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == readoutFrom_ && readoutFrom_ != nullptr) {
+    if (event->type() == QEvent::Hide) ClearReadout(readoutFrom_);
+    return false;
+  }
   if (event->type() == QEvent::MouseMove) FormMouseMove();
   return QMainWindow::eventFilter(watched, event);
 }

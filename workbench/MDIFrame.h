@@ -10,9 +10,11 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,13 @@ class TMainForm : public QMainWindow {
   QLabel* Panel(int index) const;
   void SetPanelText(int index, const QString& text);
   QString PanelText(int index) const;
+  // A plot window's readout: `values` in panel 2 and, when given, the point
+  // under the pointer in panel 0. It speaks of `from` alone: it goes when
+  // `from` hides or asks ClearReadout(from), and what other windows have put
+  // in the panels since stays.
+  void ShowReadout(QWidget* from, const QString& values, const std::optional<QString>& point = std::nullopt);
+  // Empties the readout of `from`, or whichever window's it is (nullptr).
+  void ClearReadout(const QWidget* from = nullptr);
 
   // MDI children. AddMdiChild shows the form in a new child window that frees
   // itself (and the form) when it closes. The window takes `size` (its own
@@ -221,6 +230,10 @@ class TMainForm : public QMainWindow {
   bool runInProgress_ = false;
   bool closePending_ = false;
   int nextCascadePlace_ = 0;
+  // The readout shown and the window it is of.
+  QPointer<QWidget> readoutFrom_;
+  QString readoutValues_;
+  std::optional<QString> readoutPoint_;
 };
 
 // The main window of the program (nullptr before it is created and after it

@@ -29,7 +29,8 @@ std::vector<int> SelectableComponents(const Engine& E) {
   return components;
 }
 
-TPFPForm::TPFPForm(TMainForm& main, QWidget* parent) : TPlotForm(main.Eng(), main.Host(), parent), main_(main) {
+TPFPForm::TPFPForm(TMainForm& main, QWidget* parent) : TPlotForm(main.Eng(), main.Host(), parent) {
+  ReadoutIn(main);
   setObjectName(QStringLiteral("PFPForm"));
   setWindowTitle(QStringLiteral("Basic Components Percentage"));
   ComboBoxNK = new QComboBox(this);
@@ -203,8 +204,8 @@ void TPFPForm::FormMouseMove(Qt::KeyboardModifiers /*shift*/, Qt::MouseButtons /
   const single x = static_cast<single>(static_cast<extended>((points_ - 1) * (mx - g.X0 - g.M)) / g.W + 1);
   const single y = static_cast<single>(static_cast<extended>((g.B - g.M - my) * 100) / g.H);
   const char sep = Sep();
-  main_.SetPanelText(2, QString::fromStdString(Format("Experimental Point = %4.0f", {static_cast<extended>(x)}, sep) +
-                                               Format(";  PC = %3.1f", {static_cast<extended>(y)}, sep)));
+  ShowReadout(QString::fromStdString(Format("Experimental Point = %4.0f", {static_cast<extended>(x)}, sep) +
+                                     Format(";  PC = %3.1f", {static_cast<extended>(y)}, sep)));
 }
 
 TPFPForm* CreatePercentageWindow(TMainForm& main) {

@@ -64,7 +64,6 @@ class TPFPForm : public TPlotForm {
   bool Load();
   void FileDoesNotMatch(const std::string& name);
 
-  TMainForm& main_;
   // The last load: the row numbers, the curves of the chosen component and
   // the point count of the data set.
   bool loaded_ = false;

@@ -374,6 +374,8 @@ const PlotLayout& TPlotForm::Drawn() const {
 
 void TPlotForm::StartLoad() {
   ForgetDrawing();
+  // The readout spoke of the drawing that goes now.
+  if (readoutFrame_ != nullptr) readoutFrame_->ClearReadout(this);
   fileName_.clear();
   RebuildSelector();
 }
@@ -405,6 +407,10 @@ void TPlotForm::CannotRead(const std::string& name) {
   Inform(QStringLiteral("Cannot read file '") + QString::fromLocal8Bit(name) + QStringLiteral("'"));
 }
 
+void TPlotForm::ShowReadout(const QString& values, const std::optional<QString>& point) {
+  if (readoutFrame_ != nullptr) readoutFrame_->ShowReadout(this, values, point);
+}
+
 void TPlotForm::Inform(const QString& text) { MessageDlg(text, MsgDlgType::Information, BoxButtons::Yes); }
 
 void TPlotForm::Guarded(const std::function<void()>& handler) {
@@ -433,12 +439,16 @@ void TPlotForm::paintEvent(QPaintEvent* /*event*/) {
 
 void TPlotForm::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
+  // Over a window with nothing to read the readout shows nothing, whichever
+  // window's it was.
+  if (readoutFrame_ != nullptr && Drawn().Empty()) readoutFrame_->ClearReadout();
   FormMouseMove(event->modifiers(), event->buttons(), at.x(), at.y());
   QWidget::mouseMoveEvent(event);
 }
 
 void TPlotForm::resizeEvent(QResizeEvent* event) {
   if (anchored_ != nullptr) anchored_->move(2, height() - anchored_->height() - 2);
+  if (readoutFrame_ != nullptr) readoutFrame_->ClearReadout(this);
   update();
   QWidget::resizeEvent(event);
 }

@@ -261,6 +261,10 @@ class TPlotForm : public QWidget {
   void CannotRead(const std::string& name);
   // An information box with the single button Yes.
   void Inform(const QString& text);
+  // The readout of a window inside the main window goes to the main
+  // window's status bar (the regression window has a bar of its own).
+  void ReadoutIn(TMainForm& main) { readoutFrame_ = &main; }
+  void ShowReadout(const QString& values, const std::optional<QString>& point = std::nullopt);
   // Runs a handler of ours; its exception ends in the default error box here.
   void Guarded(const std::function<void()>& handler);
   // The check box `CheckBoxPoints` of a window, at the bottom left corner;
@@ -283,6 +287,7 @@ class TPlotForm : public QWidget {
  private:
   PlotLayout drawn_;
   std::string fileName_;  // the file the load reads
+  TMainForm* readoutFrame_ = nullptr;
   QCheckBox* anchored_ = nullptr;  // kept at the bottom left corner
 };
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPainter>
 
 #include <QMouseEvent>
@@ -470,6 +471,79 @@ TEST_F(PlotWindowTest, ADamagedFileIsNamedInItsBoxAndLeavesNothingToRead) {
     EXPECT_TRUE(Readout(*w).isEmpty());
     boxes_.Asked.clear();
   }
+}
+
+// The main window's readout speaks of one window only: it empties when that
+// window hides or loads again without success, and when the pointer is over
+// a window with nothing to read; what another window wrote since stays.
+TEST_F(PlotWindowTest, TheMainReadoutShowsNoOtherWindowsNumbers) {
+  const PlotKind* inMain[] = {&kKinds[0], &kKinds[1], &kKinds[2]};
+  const std::string damaged = "4\n1 -1\n2 x\n3 0.5\n4 -0.5\n";
+  for (const PlotKind* reader : inMain) {
+    for (const PlotKind* blank : inMain) {
+      if (blank == reader) continue;
+      SCOPED_TRACE(std::string(reader->name) + " read, then " + blank->name + " blank");
+      Write(reader->file, reader->good());
+      std::filesystem::remove(file(blank->file));
+      auto shownOver = [&](TPlotForm& w) {
+        Render(w);
+        MoveMouse(&w, QPoint(379, 48));
+        return Form().PanelText(2);
+      };
+      std::unique_ptr<TPlotForm> r = Window(*reader);
+      ASSERT_FALSE(shownOver(*r).isEmpty());
+      boxes_.Answer(BoxResult::Yes);  // the blank window's missing file
+      std::unique_ptr<TPlotForm> b = Window(*blank);
+      EXPECT_EQ(shownOver(*b), QString()) << "over a window with nothing to read";
+
+      // Hidden, as a closing window is.
+      ASSERT_FALSE(shownOver(*r).isEmpty());
+      r->show();
+      r->hide();
+      EXPECT_EQ(Form().PanelText(2), QString()) << "the window went";
+
+      // A load that fails: damaged data, then a missing file.
+      for (bool missing : {false, true}) {
+        r->show();
+        ASSERT_FALSE(shownOver(*r).isEmpty());
+        if (missing) {
+          std::filesystem::remove(file(reader->file));
+        } else {
+          Write(reader->file, std::string(reader->file).find("BCP") != std::string::npos
+                                  ? Bcp(4).replace(0, 3, "l.0")
+                                  : damaged);
+        }
+        boxes_.Answer(BoxResult::Yes);
+        r->Reload();
+        EXPECT_EQ(Form().PanelText(2), QString()) << (missing ? "a missing file" : "a damaged file");
+        Write(reader->file, reader->good());
+        r->Reload();
+      }
+
+      // What another window put in the panels stays when the readout goes.
+      ASSERT_FALSE(shownOver(*r).isEmpty());
+      Form().SetPanelText(2, QStringLiteral("Fitting method: Simplex"));
+      r->hide();
+      EXPECT_EQ(Form().PanelText(2), QStringLiteral("Fitting method: Simplex"));
+      Form().SetPanelText(2, QString());
+      boxes_.Asked.clear();
+    }
+  }
+}
+
+TEST_F(PlotWindowTest, ClosingAPlotWindowOfTheMainWindowTakesItsReadoutAlong) {
+  Write(kKinds[1].file, kKinds[1].good());
+  auto* w = new TTitCurveForm(Form());
+  QMdiSubWindow* sub = Form().AddMdiChild(w, QSize(520, 340));
+  w->Reload();
+  Render(*w);
+  MoveMouse(w, QPoint(379, 48));
+  ASSERT_TRUE(Form().PanelText(2).startsWith(QStringLiteral("Experimental Point =")));
+  sub->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Form().MDIChildCount(), 0);
+  EXPECT_EQ(Form().PanelText(2), QString());
 }
 
 // Opens the FIFO for writing whenever a reader has it open, so that a window
