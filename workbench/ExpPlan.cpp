@@ -32,6 +32,7 @@
 #include "PLEX_EQ.h"
 #include "RegularFile.h"
 #include "RemoveReactant.h"
+#include "ScreenPlace.h"
 #include "StringGrid.h"
 
 namespace svx {
@@ -311,7 +312,11 @@ void TPlanForm::FormShow() {
 }
 
 void TPlanForm::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) {
+    FormShow();
+    // In front of the main window the first time, and wholly on the screen.
+    PlaceWhollyOnScreen(*this, MainForm);
+  }
   QMainWindow::showEvent(event);
 }
 

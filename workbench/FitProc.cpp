@@ -13,6 +13,7 @@
 #include "Boxes.h"
 #include "MDIFrame.h"
 #include "QtHost.h"
+#include "ScreenPlace.h"
 
 namespace svx {
 
@@ -161,6 +162,7 @@ void TFitForm::CancelClick() { owner_.MenuCancelClick(); }
 
 void TFitForm::showEvent(QShowEvent* event) {
   FormShow();
+  if (!event->spontaneous()) PlaceWhollyOnScreen(*this);
   QWidget::showEvent(event);
 }
 

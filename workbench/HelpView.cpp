@@ -1,6 +1,7 @@
 #include "HelpView.h"
 
 #include <QDir>
+#include <QShowEvent>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 
 #include "Errors.h"
 #include "RegularFile.h"
+#include "ScreenPlace.h"
 
 namespace svx {
 
@@ -23,6 +25,11 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(Browser);
+}
+
+void THelpForm::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) PlaceWhollyOnScreen(*this);
+  QWidget::showEvent(event);
 }
 
 bool THelpForm::LoadFile(const QString& path) {

@@ -17,6 +17,9 @@ class THelpForm : public QWidget {
   bool LoadFile(const QString& path);
 
   QTextBrowser* Browser;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 };
 
 // The file of the program's folder whose name equals `name` regardless of

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "Delta.h"
 #include "NumText.h"
 #include "QtHost.h"
+#include "ScreenPlace.h"
 
 namespace svx {
 
@@ -159,6 +161,11 @@ TFormLinRegXY::TFormLinRegXY(Engine& engine, QtHost& host, QWidget* parent)
     if (i < 2) panels_[i]->setFixedWidth(widths[i]);
     StatusBarXY->addWidget(panels_[i], i == 2 ? 1 : 0);
   }
+}
+
+void TFormLinRegXY::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) PlaceWhollyOnScreen(*this);
+  TPlotForm::showEvent(event);
 }
 
 void TFormLinRegXY::resizeEvent(QResizeEvent* event) {

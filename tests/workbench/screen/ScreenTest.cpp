@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMargins>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -12,11 +14,13 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "Application.h"
 #include "ExpPlan.h"
 #include "FitProc.h"
+#include "LinRegXY.h"
 #include "MDIFrame.h"
 #include "ProgramWindows.h"
 #include "StringGrid.h"
@@ -81,6 +85,8 @@ class OnScreen : public ::testing::Test {
 
 using Screen = OnScreen;
 using ManagedScreen = OnScreen;
+using SmallScreen = OnScreen;
+using WideScreen = OnScreen;
 
 // The editor of the cell being edited, if one is open.
 QLineEdit* OpenEditor(TStringGrid& grid) {
@@ -191,6 +197,82 @@ TEST_F(Screen, ABoxStandsOverTheDataEntryWindowAndGivesItBackTheFocus) {
             EXPECT_EQ(E.InputSaved, 1) << "the activation that the box gave back counted as the user's";
           });
   EXPECT_TRUE(steps.Run());
+}
+
+// The frame of `window` on the screen, as the server places the window and
+// the manager frames it (no frame without a manager, or for a window that
+// draws its own).
+QRect FrameOnScreen(const QWidget& window) {
+  const QPoint at = screen::OnScreen(window, QPoint(0, 0));
+  QRect frame(at, window.size());
+  if (const auto extents = screen::FrameExtents(window)) {
+    frame = frame.marginsAdded(QMargins(int((*extents)[0]), int((*extents)[2]), int((*extents)[1]), int((*extents)[3])));
+  }
+  return frame;
+}
+
+// The data-entry, help, regression and progress windows open wholly inside
+// the screen's available area, with their frames, each at its first showing.
+void ExpectEveryTopLevelWindowWhollyOnTheScreen(TMainForm& main, TPlanForm& plan, TFitForm& fit) {
+  WriteFile(std::filesystem::current_path() / "Solvarix.hlp", "# Solvarix\n\nThe help text.\n");
+  const QRect area = main.screen()->availableGeometry();
+  struct Opened {
+    const char* name;
+    QSize size;  // its own
+    std::function<QWidget*()> open;
+  };
+  const Opened windows[] = {
+      {"data entry", QSize(792, 569), [&] { main.InteractDataInputClick(); return static_cast<QWidget*>(&plan); }},
+      {"help", QSize(640, 520), [&] {
+         main.TopicClick();
+         for (QWidget* w : QApplication::topLevelWidgets()) {
+           if (w->objectName() == QLatin1String("HelpForm")) return w;
+         }
+         return static_cast<QWidget*>(nullptr);
+       }},
+      {"regression", QSize(582, 488), [] { FormLinRegXY->show(); return static_cast<QWidget*>(FormLinRegXY); }},
+      {"progress", fit.size(), [&] { fit.ShowFor(FitMethod::Simplex); return static_cast<QWidget*>(&fit); }},
+  };
+  for (const Opened& w : windows) {
+    SCOPED_TRACE(w.name);
+    QWidget* window = w.open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Framed by the manager (the progress window has no frame of its).
+    if (WithWindowManager() && !(window->windowFlags() & Qt::FramelessWindowHint)) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return screen::FrameExtents(*window).has_value(); }));
+    }
+    // Wherever the manager may still move it, the frame settles inside.
+    QRect frame;
+    const bool inside = QTest::qWaitFor([&] {
+      frame = FrameOnScreen(*window);
+      return area.contains(frame);
+    }, 3000);
+    EXPECT_TRUE(inside) << "frame at (" << frame.x() << ", " << frame.y() << ") " << frame.width() << " x "
+                        << frame.height() << " on an area of " << area.width() << " x " << area.height();
+    if (area.width() >= 1024 && area.height() >= 768) {
+      EXPECT_EQ(window->size(), w.size) << "no smaller on a screen that holds it";
+    }
+    if (window != &fit) window->hide();
+  }
+  fit.hide();
+}
+
+TEST_F(Screen, EveryTopLevelWindowOpensWhollyOnTheScreen) {
+  ExpectEveryTopLevelWindowWhollyOnTheScreen(*main_, *plan_, *fit_);
+}
+
+// The screen on which the manager once put the data-entry window's buttons
+// below the edge.
+TEST_F(WideScreen, EveryTopLevelWindowOpensWhollyOnTheScreen) {
+  ASSERT_EQ(main_->screen()->availableGeometry().size(), QSize(1600, 1000));
+  ExpectEveryTopLevelWindowWhollyOnTheScreen(*main_, *plan_, *fit_);
+}
+
+// On a screen smaller than the windows they are made to fit it.
+TEST_F(SmallScreen, EveryTopLevelWindowIsMadeToFitTheScreen) {
+  ASSERT_LT(main_->screen()->availableGeometry().height(), 600);
+  ExpectEveryTopLevelWindowWhollyOnTheScreen(*main_, *plan_, *fit_);
 }
 
 // Counts the close requests that reach a window.

@@ -98,7 +98,9 @@ bool VirtualScreen::Start(bool windowManager, std::string* error) {
     return false;
   }
   const std::string writeEnd = std::to_string(pipeFds[1]);
-  server_ = Spawn({"Xvfb", "-displayfd", writeEnd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+  // The screen's size: SVX_SCREEN_SIZE ("1024x576"), else 1280 x 1024.
+  const std::string size = qEnvironmentVariable("SVX_SCREEN_SIZE", QStringLiteral("1280x1024")).toStdString();
+  server_ = Spawn({"Xvfb", "-displayfd", writeEnd, "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"},
                   [&] { ::close(pipeFds[0]); });
   ::close(pipeFds[1]);
   std::string number;
