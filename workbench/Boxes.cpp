@@ -30,6 +30,8 @@ QPointer<QWidget> mainWindow;
 QPointer<QWidget> progressWindow;
 // The window whose next activation a box gives back.
 QPointer<QWidget> givenBackTo;
+// The command's owner that boxes stand over now.
+BoxOwner* innermostOwner = nullptr;
 
 void DropGivenBack();
 
@@ -207,9 +209,16 @@ BoxAnswer QtBoxes::Ask(const BoxRequest& request) {
   return answer;
 }
 
+BoxOwner::BoxOwner(QWidget& window) : outer_(innermostOwner), window_(window.window()) { innermostOwner = this; }
+
+BoxOwner::~BoxOwner() { innermostOwner = outer_; }
+
 QWidget* BoxParent() {
   if (progressWindow && progressWindow->isVisible()) return progressWindow;
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (innermostOwner != nullptr && innermostOwner->window_ && innermostOwner->window_->isVisible()) {
+    return innermostOwner->window_;
+  }
   if (QWidget* active = QApplication::activeWindow();
       active != nullptr && active != mainWindow && active->isVisible() &&
       (active->windowType() == Qt::Window || active->windowType() == Qt::Dialog)) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -78,11 +79,29 @@ class QtBoxes : public Boxes {
 };
 
 // The parent rule: the progress window while it is shown, else the active
-// modal window, else the active window of ours when it is not the main window
-// (the data-entry window, the regression window, ...), else the main window
-// once it is shown (else none). A box stands over the window that raised it,
-// and a window manager raises that window with it, not the main window.
+// modal window, else the window whose command is under way (BoxOwner), else
+// the active window of ours when it is not the main window (the data-entry
+// window, the regression window, ...), else the main window once it is shown
+// (else none). A box stands over the window that raised it, and a window
+// manager raises that window with it, not the main window.
 QWidget* BoxParent();
+
+// While it lives, every box and dialog stands over `window`'s top-level
+// window (shown): a command of that window holds one from its start to its
+// end, so that its second box does not depend on when the window manager
+// gives the activation back after the first. The innermost one counts.
+class BoxOwner {
+ public:
+  explicit BoxOwner(QWidget& window);
+  ~BoxOwner();
+  BoxOwner(const BoxOwner&) = delete;
+  BoxOwner& operator=(const BoxOwner&) = delete;
+
+ private:
+  friend QWidget* BoxParent();
+  BoxOwner* outer_;
+  QPointer<QWidget> window_;
+};
 void SetMainWindowForBoxes(QWidget* window);
 void SetProgressWindowForBoxes(QWidget* window);
 

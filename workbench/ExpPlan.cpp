@@ -116,16 +116,18 @@ class Temporarily {
 
 }  // namespace
 
-// A command of the window: activations inside it are not the user's.
+// A command of the window: activations inside it are not the user's, and
+// its boxes and dialogs stand over the window.
 class TPlanForm::Command {
  public:
-  explicit Command(TPlanForm& form) : form_(form) { ++form_.commandDepth_; }
+  explicit Command(TPlanForm& form) : form_(form), boxes_(form) { ++form_.commandDepth_; }
   ~Command() { --form_.commandDepth_; }
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
 
  private:
   TPlanForm& form_;
+  BoxOwner boxes_;
 };
 
 TFitCurveBox::TFitCurveBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }

@@ -315,7 +315,10 @@ void TEditForm::BuildMenus() {
                                    const QKeySequence& shortcut = {}) {
     QAction* a = NewAction(this, m, name, caption);
     a->setShortcut(shortcut);
-    connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    connect(a, &QAction::triggered, this, [this, handler] {
+      const BoxOwner boxes(*this);
+      (this->*handler)();
+    });
     return a;
   };
 

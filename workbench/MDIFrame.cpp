@@ -212,7 +212,11 @@ void TMainForm::BuildMenus() {
     QAction* a = m->addAction(QString::fromLatin1(caption));
     a->setObjectName(QString::fromLatin1(name));
     if (hint != nullptr) SetHint(a, QString::fromLatin1(hint));
-    connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    // Every box of the command stands over this window.
+    connect(a, &QAction::triggered, this, [this, handler] {
+      const BoxOwner boxes(*this);
+      (this->*handler)();
+    });
     return a;
   };
   auto separator = [](QMenu* m, const char* name) {
@@ -278,7 +282,10 @@ void TMainForm::BuildSpeedBar(QWidget* central) {
   SpeedBar = new TSpeedBar(central);
   SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
   SpeedBar->setFixedHeight(34);
-  SpeedBar->OnClick = [this] { MenuFittingClick(); };
+  SpeedBar->OnClick = [this] {
+    const BoxOwner boxes(*this);
+    MenuFittingClick();
+  };
 
   auto speedButton = [this](const char* name, const QIcon& glyph, const char* hint, int left,
                             void (TMainForm::*handler)()) {
@@ -289,7 +296,10 @@ void TMainForm::BuildSpeedBar(QWidget* central) {
     b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(left, 4, 25, 25);
     SetHint(b, QString::fromLatin1(hint));
-    connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    connect(b, &QToolButton::clicked, this, [this, handler] {
+      const BoxOwner boxes(*this);
+      (this->*handler)();
+    });
     return b;
   };
   OpenButton = speedButton("OpenButton", OpenGlyph(), "Open|", 4, &TMainForm::SBFileOpenClick);
@@ -302,7 +312,10 @@ void TMainForm::BuildSpeedBar(QWidget* central) {
   optimize->setFocusPolicy(Qt::NoFocus);
   optimize->setGeometry(59, 4, 50, 25);
   SetHint(optimize, QStringLiteral("Start optimization"));
-  connect(optimize, &QPushButton::clicked, this, [this] { MenuFittingClick(); });
+  connect(optimize, &QPushButton::clicked, this, [this] {
+    const BoxOwner boxes(*this);
+    MenuFittingClick();
+  });
   OptimizeButton = optimize;
 
   SpeedButton2 = speedButton("SpeedButton2", PreviousWindowGlyph(), "Previous Window", 122, &TMainForm::SBPrevioChild);

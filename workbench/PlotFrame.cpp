@@ -414,6 +414,8 @@ void TPlotForm::ShowReadout(const QString& values, const std::optional<QString>&
 void TPlotForm::Inform(const QString& text) { MessageDlg(text, MsgDlgType::Information, BoxButtons::Yes); }
 
 void TPlotForm::Guarded(const std::function<void()>& handler) {
+  // The command's boxes stand over the window (the main window for one inside it).
+  const BoxOwner boxes(*this);
   try {
     handler();
   } catch (const std::exception& e) {

@@ -244,6 +244,66 @@ TEST(BoxParent, TheActiveWindowOfOursBeforeTheMainWindow) {
   SetMainWindowForBoxes(nullptr);
 }
 
+// A command's boxes stand over the window whose command it is, whichever
+// window is active meanwhile (a window manager gives the activation back
+// late, or to another window); modal windows and the progress window keep
+// their places before it, and the innermost command counts.
+TEST(BoxParent, TheWindowWhoseCommandIsUnderWay) {
+  RecordingBoxes boxes;
+  QWidget main;
+  main.setObjectName(QStringLiteral("MainForm"));
+  SetMainWindowForBoxes(&main);
+  main.show();
+  QWidget data(&main, Qt::Window);
+  data.setObjectName(QStringLiteral("PlanForm"));
+  data.show();
+  QWidget regression(nullptr, Qt::Window);
+  regression.show();
+  main.activateWindow();
+  ASSERT_TRUE(BecomesActive(main));
+  {
+    QWidget* grid = new QWidget(&data);  // a control of the window
+    const BoxOwner command(*grid);
+    EXPECT_EQ(BoxParent(), &data) << "the main window active";
+    for (int box = 0; box < 2; ++box) {
+      boxes.Answer(BoxResult::Ok);
+      MessageDlg(QStringLiteral("Number of Compounds = 3"), MsgDlgType::Information);
+    }
+    regression.activateWindow();
+    ASSERT_TRUE(BecomesActive(regression));
+    boxes.AnswerCancel(BoxKind::SaveFile);
+    SaveFileDialog(FileDialogSpec{});
+    ASSERT_EQ(boxes.Asked.size(), 3u);
+    for (const RecordedBox& box : boxes.Asked) EXPECT_EQ(box.ParentName, QStringLiteral("PlanForm")) << Describe(box);
+    {
+      const BoxOwner inner(regression);
+      EXPECT_EQ(BoxParent(), &regression) << "the innermost command";
+    }
+    EXPECT_EQ(BoxParent(), &data);
+
+    QDialog modal(&data);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    EXPECT_EQ(BoxParent(), &modal);
+    modal.hide();
+    QWidget progress(&main, Qt::Dialog);
+    SetProgressWindowForBoxes(&progress);
+    progress.show();
+    EXPECT_EQ(BoxParent(), &progress);
+    progress.hide();
+    SetProgressWindowForBoxes(nullptr);
+
+    // A window that hides during its command is no parent.
+    data.hide();
+    EXPECT_EQ(BoxParent(), &regression) << "the active window of ours again";
+  }
+  regression.hide();
+  main.activateWindow();
+  ASSERT_TRUE(BecomesActive(main));
+  EXPECT_EQ(BoxParent(), &main) << "no command under way";
+  SetMainWindowForBoxes(nullptr);
+}
+
 // The window a box stood over is active again after it, and that activation
 // is known as the box's, once.
 TEST(GiveActivationBack, TheWindowIsActiveAgainAndLearnsItWasTheBoxs) {

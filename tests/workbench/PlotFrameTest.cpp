@@ -531,6 +531,23 @@ TEST_F(PlotWindowTest, TheMainReadoutShowsNoOtherWindowsNumbers) {
   }
 }
 
+// The regression window's selector is a command of that window: its box
+// stands over it, whichever window is active when it comes.
+TEST_F(PlotWindowTest, TheRegressionWindowsBoxStandsOverItWhateverWindowIsActive) {
+  SetTables({{1}, {1}}, {4, 4});
+  Write("CURRENT1.REG", kKinds[3].good());
+  std::unique_ptr<TPlotForm> w = Window(kKinds[3]);
+  w->setObjectName(QStringLiteral("FormLinRegXY"));
+  w->show();
+  Form().activateWindow();
+  ASSERT_TRUE(BecomesActive(Form()));
+  boxes_.Answer(BoxResult::Yes);
+  emit w->ComboBoxBlock->activated(1);
+  ASSERT_EQ(boxes_.Asked.size(), 1u);
+  EXPECT_EQ(boxes_.Asked[0].Text, QStringLiteral("PLOT Yexp. vs Ycalc.: Cannot find file CURRENT2.REG"));
+  EXPECT_EQ(boxes_.Asked[0].ParentName, QStringLiteral("FormLinRegXY"));
+}
+
 TEST_F(PlotWindowTest, ClosingAPlotWindowOfTheMainWindowTakesItsReadoutAlong) {
   Write(kKinds[1].file, kKinds[1].good());
   auto* w = new TTitCurveForm(Form());

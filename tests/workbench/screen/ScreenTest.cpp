@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QMargins>
 #include <QScreen>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -19,9 +22,11 @@
 
 #include "Application.h"
 #include "ExpPlan.h"
+#include "ExpPlanDat.h"
 #include "FitProc.h"
 #include "LinRegXY.h"
 #include "MDIFrame.h"
+#include "PlanSupport.h"
 #include "ProgramWindows.h"
 #include "StringGrid.h"
 #include "VirtualScreen.h"
@@ -273,6 +278,117 @@ TEST_F(WideScreen, EveryTopLevelWindowOpensWhollyOnTheScreen) {
 TEST_F(SmallScreen, EveryTopLevelWindowIsMadeToFitTheScreen) {
   ASSERT_LT(main_->screen()->availableGeometry().height(), 600);
   ExpectEveryTopLevelWindowWhollyOnTheScreen(*main_, *plan_, *fit_);
+}
+
+// The box or dialog that is up now, once it is shown and active.
+template <class T>
+T* ActiveModal() {
+  auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+  return modal != nullptr && modal->isVisible() && QApplication::activeWindow() == modal ? modal : nullptr;
+}
+
+// Each box and dialog of one command stands over the window whose command it
+// is, one after the other, however soon the next follows: Save of the
+// data-entry window shows Test Data's two boxes and then the save dialog,
+// and the main window never rises over the data-entry window.
+TEST_F(Screen, EveryBoxAndDialogOfTheDataEntryWindowsSaveStandsOverIt) {
+  ShowDataEntryWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return InFrontOfTheMainWindow(*plan_); }));
+  Engine system;
+  QStringList lost;
+  ASSERT_TRUE(LoadData(system, kSmallSystemFile, lost));
+  plan_->GridData(system);
+  std::unique_ptr<Xdotool> xdotool;
+  QPointer<QWidget> up;
+  auto standsOverThePlan = [&](const char* what) {
+    EXPECT_EQ(up->parentWidget(), plan_) << what;
+    EXPECT_TRUE(InFrontOfTheMainWindow(*plan_)) << what << ": the main window rose over the data-entry window";
+    if (WithWindowManager()) {
+      EXPECT_GT(StackingIndex(*up), StackingIndex(*plan_)) << what;
+    }
+  };
+  auto key = [&](const char* name) {
+    xdotool = std::make_unique<Xdotool>(QStringList{QStringLiteral("key"), QString::fromLatin1(name)});
+  };
+  bool saved = true;
+  Steps steps;
+  // The command runs from the event loop, as a click's does, not from the steps' own timer.
+  steps.Then("the data-entry window", [] { return true; },
+             [&] { QTimer::singleShot(0, plan_, [&] { saved = plan_->MenuSaveClick(); }); })
+      .Then(
+          "the first box", [&] { return (up = ActiveModal<QMessageBox>()) != nullptr; },
+          [&] {
+            EXPECT_EQ(static_cast<QMessageBox*>(up.data())->text(), QStringLiteral("Number of Experimental Points = 5"));
+            standsOverThePlan("the first box");
+            key("Return");
+          })
+      .Then(
+          "the second box",
+          [&] {
+            auto* box = ActiveModal<QMessageBox>();
+            return box != nullptr && box != up && (up = box) != nullptr;
+          },
+          [&] {
+            EXPECT_EQ(static_cast<QMessageBox*>(up.data())->text(), QStringLiteral("Number of Compounds = 3"));
+            standsOverThePlan("the second box");
+            key("Return");
+          })
+      .Then(
+          "the save dialog", [&] { return (up = ActiveModal<QFileDialog>()) != nullptr; },
+          [&] {
+            standsOverThePlan("the save dialog");
+            key("Escape");
+          })
+      .Then(
+          "the data-entry window again",
+          [&] { return QApplication::activeModalWidget() == nullptr && QApplication::activeWindow() == plan_; },
+          [&] { EXPECT_TRUE(InFrontOfTheMainWindow(*plan_)); });
+  EXPECT_TRUE(steps.Run());
+  EXPECT_FALSE(saved) << "the dialog was cancelled";
+}
+
+// The regression window's data-set selector: a box of a missing file, twice
+// in a row, stands over the regression window each time.
+TEST_F(Screen, TheRegressionWindowsBoxesStandOverIt) {
+  E.NumBlocks = 2;
+  E.SelectedOutputFile = "CURRENT.OUT";
+  WriteFile(std::filesystem::current_path() / "CURRENT1.REG",
+            "File [CURRENT1.REG] Ycalc. Yexp. ExpPoinNo\n 1.0E+0000 1.1E+0000 1\n 2.0E+0000 1.9E+0000 2\n"
+            " 3.0E+0000 3.2E+0000 3\n");
+  TFormLinRegXY& reg = *FormLinRegXY;
+  reg.Reload();
+  reg.show();
+  reg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&reg));
+  ASSERT_TRUE(BecomesActive(reg));
+  std::unique_ptr<Xdotool> xdotool;
+  QPointer<QMessageBox> box, first;
+  Steps steps;
+  for (int time = 1; time <= 2; ++time) {
+    // Right after the box before has gone, before the manager may have given
+    // the activation back.
+    steps.Then("no box", [] { return QApplication::activeModalWidget() == nullptr; },
+               [&] { QTimer::singleShot(0, &reg, [&] { emit reg.ComboBoxBlock->activated(1); }); })
+        .Then(
+            "the box of CURRENT2.REG",
+            [&] {
+              box = ActiveModal<QMessageBox>();
+              return box != nullptr && box != first;
+            },
+            [&] {
+              first = box;
+              EXPECT_EQ(box->text(), QStringLiteral("PLOT Yexp. vs Ycalc.: Cannot find file CURRENT2.REG"));
+              EXPECT_EQ(box->parentWidget(), &reg);
+              if (WithWindowManager()) {
+                EXPECT_GT(StackingIndex(reg), StackingIndex(*main_)) << "the main window rose over the regression window";
+                EXPECT_GT(StackingIndex(*box), StackingIndex(reg));
+              }
+              xdotool = std::make_unique<Xdotool>(QStringList{QStringLiteral("key"), QStringLiteral("Return")});
+            });
+  }
+  steps.Then("the regression window again", [&] { return QApplication::activeModalWidget() == nullptr; });
+  EXPECT_TRUE(steps.Run());
+  reg.hide();
 }
 
 // Counts the close requests that reach a window.
