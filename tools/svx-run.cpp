@@ -166,11 +166,13 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::absolute(dir, ec);
-  if (ec || !std::filesystem::exists(folder)) {
+  std::filesystem::file_status status;
+  if (!ec) status = std::filesystem::status(folder, ec);
+  if (ec || !std::filesystem::exists(status)) {
     std::fprintf(stderr, "svx-run: no such folder '%s'\n", dir.c_str());
     return 2;
   }
-  if (!std::filesystem::is_directory(folder)) {
+  if (!std::filesystem::is_directory(status)) {
     std::fprintf(stderr, "svx-run: '%s' is not a folder\n", dir.c_str());
     return 2;
   }

@@ -560,10 +560,9 @@ TEST_P(RunNeverOverwritesItsInputThroughSvxRun, RefusesBeforeAnythingIsWritten) 
   const RunResult r = RunOn(c.input, Fixture("NMR11.DAT"), "", c.report);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, c.err);
-  std::set<std::string> expected = {"IN.IN", fs::path(c.input).lexically_normal().string()};
-  if (fs::path(c.input).has_parent_path() && fs::path(c.input).parent_path() != ".") {
-    expected.insert(fs::path(c.input).parent_path().string());
-  }
+  const fs::path input = fs::path(c.input).lexically_normal();
+  std::set<std::string> expected = {"IN.IN", input.string()};
+  if (input.has_parent_path()) expected.insert(input.parent_path().string());
   EXPECT_EQ(AllFiles(dir_.path()), expected);
 }
 
@@ -597,9 +596,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Names that no block of this report can have are read as any input.
 TEST_F(FaultsTest, InputNamedLikeAPlotFileOfNoBlockIsRead) {
   for (const char* input : {"R0.ECP", "R101.ECP", "RBC0.BCP", "S1.ECP", "R1.ECP.DAT"}) {
+    fs::remove(file("R1.ECP"));
     const RunResult r = RunOn(input, Fixture("NMR11.DAT"), "", "R.OUT");
     EXPECT_EQ(r.status, 0) << input << ": " << r.err;
-    EXPECT_NE(Read("R1.ECP").find("    1 "), std::string::npos) << input;
+    EXPECT_TRUE(fs::exists(file("R1.ECP"))) << input;
   }
 }
 
@@ -649,10 +649,18 @@ TEST_P(RunRefusesWhatIsNotAFile, EndsAtOnceWithItsMessage) {
       EXPECT_EQ(Read("R.OUT"), old);
     }
   } else {
-    // Written while the run went on; it left the driver before its time lines.
+    // Written while the run went on; it left the driver before its time lines
+    // and before the block's files after the refused one.
     const std::string report = Read("R.OUT");
     EXPECT_NE(report.find("TABLE 1:"), std::string::npos);
     EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+    bool later = false;
+    for (const std::string name : {"R1.ECP", "R1.GAR", "R1.REG", "RBC1.BCP"}) {
+      if (later) {
+        EXPECT_FALSE(fs::exists(file(name))) << name;
+      }
+      later = later || name == c.file;
+    }
   }
 }
 
