@@ -29,14 +29,18 @@ void CloseAllFiles(Engine& E) {
 
 bool CanOpenFile(const std::string& name) {
   struct stat st {};
-  if (name.empty() || ::stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  // Only a regular file: Linux opens a FIFO for reading and writing at once, so
+  // the open alone would pass a file whose reading then waits for ever.
+  if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   // The owner's write bit stands for the read-only attribute, also for a super-user.
   if ((st.st_mode & S_IWUSR) == 0) return false;
   // Read and write access, no creation, no truncation: the file stays as it was.
-  const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+  // Without blocking, should something else have taken the name meanwhile.
+  const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (::close(fd) != 0) throw EInOutError(errno, "I/O error " + std::to_string(errno) + ": '" + name + "'");
-  return true;
+  return regular;
 }
 
 std::string IntToStr2(word value) {

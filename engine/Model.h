@@ -261,8 +261,9 @@ struct Engine {
 // EInOutError and leaves the files after it open.
 void CloseAllFiles(Engine& E);
 
-// True when the named file exists and can be opened for reading and writing;
-// the file is neither created nor changed.
+// True when the named file exists, is a regular file and can be opened for
+// reading and writing; the file is neither created nor changed, and the test
+// never waits.
 bool CanOpenFile(const std::string& name);
 
 // Decimal text with a leading "0" when it has a single digit ("5" gives "05").

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <utility>
 
 #include "DatReader.h"
 #include "DatWriter.h"
@@ -22,6 +23,9 @@ const char* const kRunControlFile = "IN.IN";
 const char* const kInputCopyFile = "CURRENT.DA~";
 const char* const kEchoFile = "INIT_INP.TMP";
 const char* const kCurOutFile = "CURRENT.OU~";
+// The plot files that the result tables write for each block.
+const std::pair<const char*, const char*> kBlockFiles[] = {
+    {"", ".ECP"}, {"", ".GAR"}, {"", ".REG"}, {"BC", ".BCP"}};
 
 extended SecondsOfDay(const DateTime& t) {
   return static_cast<extended>(t.Hour) * 3600 + static_cast<extended>(t.Minute) * 60 +
@@ -75,6 +79,18 @@ bool SameFile(const std::string& a, const std::string& b) {
   const fs::path pa = fs::weakly_canonical(fs::absolute(a, ecA), ecA);
   const fs::path pb = fs::weakly_canonical(fs::absolute(b, ecB), ecB);
   return !ecA && !ecB && pa == pb;
+}
+
+// One name as this program matches names: the same path, letter case aside.
+std::string NameKey(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(name, ec);
+  return UpperCase((ec ? std::filesystem::path(name) : full).lexically_normal().string());
+}
+
+// True when writing `name` would write over the input `input`.
+bool WritesOver(const std::string& name, const std::string& input, const std::string& inputKey) {
+  return NameKey(name) == inputKey || SameFile(name, input);
 }
 
 // Step 6 of the start: each output file is created, written with a test line,
@@ -161,7 +177,8 @@ void RunDriver(Engine& E, RunMethod& method) {
   E.InFile.Close();
 
   // An input that is the input copy would be emptied by the copy before it is read.
-  if (!CanOpenFile(E.InputFileName) || SameFile(E.InputFileName, kInputCopyFile)) {
+  const std::string inputKey = NameKey(E.InputFileName);
+  if (!CanOpenFile(E.InputFileName) || WritesOver(kInputCopyFile, E.InputFileName, inputKey)) {
     ShowErrorBox(E, "Open File", "Cannot open file '" + E.InputFileName + "'");
     E.StageIncomplete = 1;
     return;
@@ -189,16 +206,34 @@ void RunDriver(Engine& E, RunMethod& method) {
       {&E.CurOutFile, &E.CurOutFileName, "Start CURRENT.OU~ File!", "Read/Write File"},
   };
   // No file of the run may overwrite the input, the input copy or another file
-  // of the run: such a run is refused before anything is created.
+  // of the run, and none may be anything but a file: such a run is refused
+  // before anything is created, so that no earlier output is emptied.
+  if (!IsRegularOrAbsent(kInputCopyFile)) {
+    ShowErrorBox(E, "Read/Write File", "Cannot create file '" + std::string(kInputCopyFile) + "'");
+    E.StageIncomplete = 1;
+    return;
+  }
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     const std::string& name = *outputs[i].Name;
-    bool clash = SameFile(name, E.InputFileName) || SameFile(name, kInputCopyFile);
+    bool clash = !IsRegularOrAbsent(name) || WritesOver(name, E.InputFileName, inputKey) ||
+                 SameFile(name, kInputCopyFile);
     for (std::size_t k = 0; k < i && !clash; ++k) clash = SameFile(name, *outputs[k].Name);
     if (clash) {
       if (i >= 4) E.WorkFileName = echoName;
       ShowErrorBox(E, outputs[i].Caption, "Cannot create file '" + name + "'");
       E.StageIncomplete = 1;
       return;
+    }
+  }
+  // The plot files of every block the input could hold, whose count is not known yet.
+  for (int b = 1; b <= MaxBlocks; ++b) {
+    for (const auto& [middle, extension] : kBlockFiles) {
+      const std::string name = BlockFileName(E.SelectedOutputFile, middle, b, extension);
+      if (WritesOver(name, E.InputFileName, inputKey)) {
+        ShowErrorBox(E, "Write into File", "Cannot create file '" + name + "'");
+        E.StageIncomplete = 1;
+        return;
+      }
     }
   }
 

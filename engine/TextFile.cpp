@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Errors.h"
 
@@ -13,6 +15,8 @@ constexpr int kReadPastEnd = 100;
 constexpr int kFileNotOpen = 103;
 constexpr int kNotForInput = 104;
 constexpr int kNotForOutput = 105;
+// What the system itself answers for a FIFO without a reader or a socket.
+constexpr int kNotAFile = ENXIO;
 
 std::string IoMessage(int code, const std::string& name) {
   std::string reason;
@@ -41,7 +45,19 @@ bool OwnerMayWrite(const std::string& name) {
   if (::stat(folder.c_str(), &st) != 0) return true;  // the open reports the missing folder
   return (st.st_mode & S_IWUSR) != 0;
 }
+
+// Closes a descriptor that will not be used; `code` is read before the close can change errno.
+int CloseAfterFailure(int fd, int code) {
+  ::close(fd);
+  return code != 0 ? code : EIO;
+}
 }  // namespace
+
+bool IsRegularOrAbsent(const std::string& name) {
+  struct stat st {};
+  // A name that cannot be looked up is left to the open, which says why.
+  return ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
 
 TextFile::~TextFile() {
   if (file_ != nullptr) std::fclose(file_);
@@ -57,22 +73,38 @@ void TextFile::RequireMode(FileMode mode) const {
   Fail(mode == FileMode::Input ? kNotForInput : kNotForOutput);
 }
 
-void TextFile::Open(FileMode mode, const char* how, bool writes) {
+void TextFile::Open(Access access) {
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
     mode_ = FileMode::Closed;
   }
+  const bool writes = access != Access::Read;
   if (IsDirectory(name_)) Fail(EISDIR);
   if (writes && !OwnerMayWrite(name_)) Fail(EACCES);
-  file_ = std::fopen(name_.c_str(), how);
-  if (file_ == nullptr) Fail(errno != 0 ? errno : EIO);
-  mode_ = mode;
+  // Refused before it is opened: the open of a FIFO waits for its peer, and a
+  // device would be read or written without end.
+  if (!IsRegularOrAbsent(name_)) Fail(kNotAFile);
+  // Never truncated in the open: the name may have changed hands since the
+  // test, and only a regular file may be emptied.
+  int flags = O_NONBLOCK | O_CLOEXEC | (writes ? O_WRONLY | O_CREAT : O_RDONLY);
+  if (access == Access::Append) flags |= O_APPEND;
+  const int fd = ::open(name_.c_str(), flags, 0666);
+  if (fd < 0) Fail(errno != 0 ? errno : EIO);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) Fail(CloseAfterFailure(fd, errno));
+  if (!S_ISREG(st.st_mode)) Fail(CloseAfterFailure(fd, S_ISDIR(st.st_mode) ? EISDIR : kNotAFile));
+  if (access == Access::Rewrite && ::ftruncate(fd, 0) != 0) Fail(CloseAfterFailure(fd, errno));
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) Fail(CloseAfterFailure(fd, errno));
+  file_ = ::fdopen(fd, writes ? (access == Access::Append ? "ab" : "wb") : "rb");
+  if (file_ == nullptr) Fail(CloseAfterFailure(fd, errno));
+  mode_ = writes ? FileMode::Output : FileMode::Input;
 }
 
-void TextFile::Rewrite() { Open(FileMode::Output, "wb", true); }
-void TextFile::Reset() { Open(FileMode::Input, "rb", false); }
-void TextFile::Append() { Open(FileMode::Output, "ab", true); }
+void TextFile::Rewrite() { Open(Access::Rewrite); }
+void TextFile::Reset() { Open(Access::Read); }
+void TextFile::Append() { Open(Access::Append); }
 
 void TextFile::Close() {
   if (file_ == nullptr) Fail(kFileNotOpen);

@@ -1,6 +1,8 @@
 // Buffered text files with the platform's behaviour: a file variable bound to a
 // name, closed or open for input or output; every failure raises EInOutError.
 // Lines are written with CR LF; reading accepts CR LF, LF or a lone CR.
+// Only regular files are opened, and never in a way that waits: a FIFO, device,
+// socket or folder in a file's place is refused at once and left as it is.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +11,10 @@
 namespace svx {
 
 enum class FileMode { Closed, Input, Output };
+
+// True when `name` is free for a new file or names a regular file (through
+// links too); false for a FIFO, device, socket or folder.
+bool IsRegularOrAbsent(const std::string& name);
 
 // The character a read past the end of a text file returns.
 constexpr char EofChar = '\x1A';
@@ -38,7 +44,8 @@ class TextFile {
   void WriteLn(const std::string& text = std::string());
 
  private:
-  void Open(FileMode mode, const char* how, bool writes);
+  enum class Access { Read, Rewrite, Append };
+  void Open(Access access);
   [[noreturn]] void Fail(int code) const;
   void RequireMode(FileMode mode) const;
 

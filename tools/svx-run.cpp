@@ -2,15 +2,18 @@
 // and batch use.
 //
 //   svx-run [--dir D] [--method simplex|gradient|montecarlo] [--single] [--one-by-one DELTA]
-//           [--seed N]
+//           [--seed N] [--help]
 //
 // D (default: the current folder) is the program's own folder and the working
 // folder; its "IN.IN" names the input and the report, as the start dialog would
-// have chosen them. With --seed every Monte Carlo search takes the seed N
-// instead of the clock, so that a run can be repeated exactly. Every message box goes to standard error as its caption and
-// text. Exit status: 0 when the run succeeded (ErrCode and StageIncomplete both
-// 0), 1 when it failed, 2 for a usage error or a method that is not built yet.
+// have chosen them, and a run without one fails as the run driver refuses it.
+// DELTA may have a decimal comma, as in the start dialog. With --seed every
+// Monte Carlo search takes the seed N instead of the clock, so that a run can
+// be repeated exactly. Every message box goes to standard error as its caption
+// and text. Exit status: 0 when the run succeeded (ErrCode and StageIncomplete
+// both 0) and after --help, 1 when it failed, 2 for a usage error.
 #include <cerrno>
+#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include "Errors.h"
 #include "Model.h"
 #include "NumText.h"
+#include "TextFile.h"
 #include "Carlo_EQ.h"
 #include "Gradient.h"
 #include "PLEX_EQ.h"
@@ -64,26 +68,41 @@ class StderrHost : public EngineHost {
   std::string curIter_ = "0", valFitFun_ = "0.0";
 };
 
-int Usage(const char* message) {
-  std::fprintf(stderr, "svx-run: %s\n", message);
-  std::fprintf(stderr,
-               "usage: svx-run [--dir D] [--method simplex|gradient|montecarlo] [--single] "
-               "[--one-by-one DELTA] [--seed N]\n");
+const char* const kUsage =
+    "usage: svx-run [--dir D] [--method simplex|gradient|montecarlo] [--single] [--one-by-one DELTA] "
+    "[--seed N] [--help]\n";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "svx-run: %s\n", message.c_str());
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
-// The start dialog's choice, read back from the run control file.
-void SelectFromRunControlFile(Engine& E) {
-  E.SelectedInputFile = "TEST.DAT";
-  E.SelectedOutputFile = "CURRENT.OUT";
-  if (!std::filesystem::exists("IN.IN")) return;
+// The start dialog's reading of the R-factor change: the first "," is the decimal mark.
+bool ParseDeltaRF(std::string text, float& value) {
+  const std::string::size_type comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  extended x = 0;
+  if (ValReal(text, x) != 0 || !(x >= 0 && x <= static_cast<extended>(FLT_MAX))) return false;
+  value = static_cast<float>(x);
+  return true;
+}
+
+// The start dialog's choice, read back from the run control file; false when
+// there is none that the run driver can open, which the driver then refuses.
+bool SelectFromRunControlFile(Engine& E) {
+  if (!CanOpenFile("IN.IN")) return false;
   TextFile in;
   in.Assign("IN.IN");
   in.Reset();
   E.SelectedInputFile = in.ReadLine();
   E.SelectedOutputFile = in.ReadLine();
   in.Close();
+  return true;
 }
+
+// As the start dialog: without a name before its first "." there is no report.
+bool IsEmptyReportName(const std::string& name) { return name.empty() || name[0] == '.'; }
 
 // After the run command has reported an exception, it closes the engine's files.
 void CloseFilesAfterFailure(Engine& E) {
@@ -106,21 +125,30 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
-    } else if (arg == "--method" && i + 1 < argc) {
-      method = argv[++i];
+    // The value after an option, or nullptr when the command line ends first.
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--dir") {
+      const char* v = value();
+      if (v == nullptr) return Usage("--dir needs its value: the folder D");
+      dir = v;
+    } else if (arg == "--method") {
+      const char* v = value();
+      if (v == nullptr) return Usage("--method needs its value: simplex, gradient or montecarlo");
+      method = v;
     } else if (arg == "--single") {
       single = true;
-    } else if (arg == "--one-by-one" && i + 1 < argc) {
-      extended delta = 0;
-      if (ValReal(argv[++i], delta) != 0 || !(delta >= 0)) {
-        return Usage("the R-factor change is not a number of 0 or more");
-      }
+    } else if (arg == "--one-by-one") {
+      const char* v = value();
+      if (v == nullptr) return Usage("--one-by-one needs its value: the R-factor change DELTA");
+      if (!ParseDeltaRF(v, deltaRF)) return Usage("the R-factor change is not a number from 0 to 3.4E+38");
       oneByOne = true;
-      deltaRF = static_cast<float>(delta);
-    } else if (arg == "--seed" && i + 1 < argc) {
-      const std::string text = argv[++i];
+    } else if (arg == "--seed") {
+      const char* v = value();
+      if (v == nullptr) return Usage("--seed needs its value: the seed N");
+      const std::string text = v;
       char* end = nullptr;
       errno = 0;
       seed = std::strtoull(text.c_str(), &end, 10);
@@ -129,17 +157,23 @@ int main(int argc, char** argv) {
       }
       fixedSeed = true;
     } else {
-      return Usage(("unknown argument '" + arg + "'").c_str());
+      return Usage("unknown argument '" + arg + "'");
     }
   }
   if (method != "simplex" && method != "gradient" && method != "montecarlo") {
-    return Usage(("unknown method '" + method + "'").c_str());
+    return Usage("unknown method '" + method + "'");
   }
 
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::absolute(dir, ec);
-  if (ec || !std::filesystem::is_directory(folder)) {
+  std::filesystem::file_status status;
+  if (!ec) status = std::filesystem::status(folder, ec);
+  if (ec || !std::filesystem::exists(status)) {
     std::fprintf(stderr, "svx-run: no such folder '%s'\n", dir.c_str());
+    return 2;
+  }
+  if (!std::filesystem::is_directory(status)) {
+    std::fprintf(stderr, "svx-run: '%s' is not a folder\n", dir.c_str());
     return 2;
   }
   StderrHost host(folder.string());
@@ -148,11 +182,16 @@ int main(int argc, char** argv) {
   Engine& E = *engine;
   E.Host = &host;
 
+  bool selected = false;
   try {
     SetProgramFolder(E);
-    SelectFromRunControlFile(E);
+    selected = SelectFromRunControlFile(E);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Solvarix: %s\n", e.what());
+    return 1;
+  }
+  if (selected && IsEmptyReportName(E.SelectedOutputFile)) {
+    MessageDlg(E, "Please, input correct name of output file: the part before its first \".\" names the report.");
     return 1;
   }
   E.OneByOne = oneByOne ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -300,11 +301,87 @@ TEST_F(EndToEndTest, BcpRowsAtTheMeasuredPointsAreThePfpRows) {
   }
 }
 
-TEST_F(EndToEndTest, UsageErrors) {
+// svx-run's command line: each mistake says what is wrong, exits 2 and runs
+// nothing; --help prints the usage on standard output.
+TEST_F(EndToEndTest, CommandLineSaysWhatIsWrong) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string out, err;  // fragments; the other stream stays empty
+  };
+  const std::string usage = "usage: svx-run [--dir D] [--method simplex|gradient|montecarlo] [--single] ";
+  const std::string dir = dir_.path().string();
+  const Case cases[] = {
+      {"--help", 0, usage, ""},
+      {"-h", 0, usage, ""},
+      {"--single --help", 0, usage, ""},
+      {"--dir", 2, "", "svx-run: --dir needs its value: the folder D\n" + usage},
+      {"--method", 2, "", "svx-run: --method needs its value: simplex, gradient or montecarlo\n"},
+      {"--one-by-one", 2, "", "svx-run: --one-by-one needs its value: the R-factor change DELTA\n"},
+      {"--seed", 2, "", "svx-run: --seed needs its value: the seed N\n"},
+      {"--dir '" + dir + "/NMR11.DAT'", 2, "", "svx-run: '" + dir + "/NMR11.DAT' is not a folder\n"},
+      {"--dir '" + dir + "/gone'", 2, "", "svx-run: no such folder '" + dir + "/gone'\n"},
+      {"--method newton", 2, "", "svx-run: unknown method 'newton'\n"},
+      {"--one-by-one x", 2, "", "svx-run: the R-factor change is not a number from 0 to 3.4E+38\n"},
+      {"--one-by-one -1", 2, "", "the R-factor change is not a number"},
+      {"--one-by-one 1e39", 2, "", "the R-factor change is not a number"},
+      {"--one-by-one 1,5,3", 2, "", "the R-factor change is not a number"},
+      {"--seed -3", 2, "", "svx-run: the seed is not a whole number of 0 or more\n"},
+      {"--verbose", 2, "", "svx-run: unknown argument '--verbose'\n"},
+  };
   Input("NMR11.DAT", Fixture("NMR11.DAT"));
-  EXPECT_EQ(Run("--method newton").status, 2);
-  EXPECT_EQ(Run("--one-by-one x").status, 2);
-  EXPECT_FALSE(std::filesystem::exists(file("CURRENT.OUT")));
+  for (const Case& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    if (c.out.empty()) {
+      EXPECT_EQ(r.out, "") << c.args;
+    } else {
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << ": " << r.out;
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "") << c.args;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("CURRENT.OUT"))) << c.args;
+  }
+}
+
+// "0,001" is read as the start dialog reads it: the same run as "0.001", and
+// not that of 0 or 1, which end the one-by-one cycles otherwise.
+TEST_F(EndToEndTest, OneByOneTakesADecimalComma) {
+  Input("TEST.DAT", test::Example("TEST.DAT"));
+  auto report = [&](const std::string& delta) {
+    const RunResult r = Run("--one-by-one " + delta);
+    EXPECT_EQ(r.status, 0) << delta << ": " << r.err;
+    return test::MaskTimeLines(Read("CURRENT.OUT"));
+  };
+  const std::string comma = report("0,001");
+  EXPECT_EQ(comma, report("0.001"));
+  EXPECT_NE(comma, report("0"));
+  EXPECT_NE(comma, report("1"));
+}
+
+// As in the start dialog, the part before the report name's first "." names
+// the report and its plot files: without it the run does not start.
+TEST_F(EndToEndTest, ReportNameWithoutItsBaseIsRefused) {
+  const std::string box =
+      "Information: Please, input correct name of output file: the part before its first \".\" names the report.\n";
+  for (const std::string control : {"NMR11.DAT\r\n.OUT\r\n", "NMR11.DAT\r\n\r\n", "NMR11.DAT\r\n",
+                                    "NMR11.DAT\r\n./R.OUT\r\n", "NMR11.DAT\r\n.\r\n"}) {
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directory(dir_.path());
+    WriteFile(file("NMR11.DAT"), Fixture("NMR11.DAT"));
+    WriteFile(file("IN.IN"), control);
+    const RunResult r = Run();
+    EXPECT_EQ(r.status, 1) << control;
+    EXPECT_EQ(r.err, box) << control;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"IN.IN", "NMR11.DAT"})) << control;
+  }
 }
 
 }  // namespace

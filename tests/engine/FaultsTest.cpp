@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Errors.h"
@@ -86,7 +87,7 @@ class FaultsTest : public test::RunHarness {
   RunResult Shell(const std::string& cmd) {
     const std::string errFile = logs_.file("shell.txt");
     const int raw = std::system((cmd + " 2>'" + errFile + "' >/dev/null").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errFile)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errFile), ""};
   }
   std::string SvxRun() const { return "'" + std::string(SVX_RUN_PATH) + "'"; }
 };
@@ -103,8 +104,6 @@ TEST_F(FaultsTest, ReportFolderProblemsLeaveTheDriverWithTheirIoError) {
       {"RO/R.OUT", [](const fs::path& d) { fs::create_directory(d / "RO"); ::chmod((d / "RO").c_str(), 0555); },
        "Solvarix: I/O error 13 (Permission denied): 'RO/R.OUT'\n"},
       {"NOPE/R.OUT", [](const fs::path&) {}, "Solvarix: I/O error 2 (No such file or directory): 'NOPE/R.OUT'\n"},
-      {"RDIR.OUT", [](const fs::path& d) { fs::create_directory(d / "RDIR.OUT"); },
-       "Solvarix: I/O error 21 (Is a directory): 'RDIR.OUT'\n"},
   };
   for (const Case& c : cases) {
     c.setup(dir_.path());
@@ -135,16 +134,6 @@ TEST_F(FaultsTest, MissingWorkingFolder) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "svx-run: no such folder '" + missing + "'\n");
   EXPECT_FALSE(fs::exists(missing));
-}
-
-// A report on a device that is always full: the test line cannot be written.
-TEST_F(FaultsTest, ReportOnAFullDevice) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", file("FULL.OUT"));
-  const RunResult r = RunOn("NMR11.DAT", Fixture("NMR11.DAT"), "", "FULL.OUT");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Solvarix: I/O error 28 (No space left on device): 'FULL.OUT'\n");
-  EXPECT_FALSE(fs::exists(file("FULL.PFP")));
 }
 
 // A full working folder: a small file system of its own, filled up. It needs
@@ -508,6 +497,7 @@ TEST_P(RunNeverOverwritesItsInput, RefusesBeforeAnythingIsCreated) {
   WriteFile(in.string(), Fixture("NMR11.DAT"));
   if (c.link != nullptr) fs::create_symlink(c.input, file(c.link));
   WriteFile(file("IN.IN"), std::string(c.input) + "\r\n" + c.report + "\r\n");
+  E.SelectedOutputFile = c.report;
   const FileState before = Freeze(in.string());
   const std::set<std::string> files = FolderFiles(dir_.path());
   EXPECT_EQ(RunAndClose(RunSimplex), "");
@@ -540,33 +530,179 @@ INSTANTIATE_TEST_SUITE_P(
         Clash{"ReportIsTheInputCopy", "X.DAT", "CURRENT.DA~", "Write into File", "Cannot create file 'CURRENT.DA~'"},
         Clash{"ReportIsItsOwnPfpFile", "X.DAT", "R.PFP", "Write into File", "Cannot create file 'R.PFP'"},
         Clash{"ReportIsTheEchoFile", "X.DAT", "INIT_INP.TMP", "Read/Write File",
-              "Cannot create file 'INIT_INP.TMP'"}),
+              "Cannot create file 'INIT_INP.TMP'"},
+        Clash{"ReportIsTheInputInOtherLetterCase", "x.dat", "X.DAT", "Write into File", "Cannot create file 'X.DAT'"},
+        Clash{"BcpFileIsTheInput", "RBC1.BCP", "R.OUT", "Write into File", "Cannot create file 'RBC1.BCP'"}),
     [](const ::testing::TestParamInfo<Clash>& p) { return std::string(p.param.name); });
 
-// Names that differ only in letter case are one file only where the file system says so.
-TEST_F(FaultsInProcessTest, LetterCaseCountsWhereTheFileSystemSaysSo) {
-  WriteFile(file("x.dat"), Fixture("NMR11.DAT"));
-  WriteFile(file("X.DAT"), "other\r\n");
-  const bool folded = fs::equivalent(file("x.dat"), file("X.DAT"));
-  WriteFile(file("IN.IN"), "x.dat\r\nX.DAT\r\n");
-  const FileState before = Freeze(file("x.dat"));
-  EXPECT_EQ(RunAndClose(RunSimplex), "");
-  EXPECT_TRUE(State(file("x.dat")) == before);
-  if (folded) {
-    EXPECT_EQ(E.StageIncomplete, 1);
-  } else {
-    EXPECT_EQ(E.StageIncomplete, 0);
-    EXPECT_TRUE(host_.Boxes.empty());
-    EXPECT_NE(ReadFile(file("X.DAT")).find("lgBETA( 3) =        3.000"), std::string::npos);
+// The same through svx-run, with the plot files of the blocks: their number is
+// not known before the input is read, so the name of any block's file is refused.
+struct InputClash {
+  const char* name;
+  const char* input;
+  const char* report;
+  const char* err;
+};
+
+void PrintTo(const InputClash& c, std::ostream* os) { *os << c.name; }
+
+class RunNeverOverwritesItsInputThroughSvxRun : public FaultsTest, public ::testing::WithParamInterface<InputClash> {};
+
+std::set<std::string> AllFiles(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) names.insert(entry.path().lexically_relative(dir));
+  return names;
+}
+
+TEST_P(RunNeverOverwritesItsInputThroughSvxRun, RefusesBeforeAnythingIsWritten) {
+  const InputClash& c = GetParam();
+  fs::create_directories(fs::path(file(c.input)).parent_path());
+  const RunResult r = RunOn(c.input, Fixture("NMR11.DAT"), "", c.report);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, c.err);
+  const fs::path input = fs::path(c.input).lexically_normal();
+  std::set<std::string> expected = {"IN.IN", input.string()};
+  if (input.has_parent_path()) expected.insert(input.parent_path().string());
+  EXPECT_EQ(AllFiles(dir_.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunNeverOverwritesItsInputThroughSvxRun,
+    ::testing::Values(
+        InputClash{"EcpFileOfBlockOne", "R1.ECP", "R.OUT", "Write into File: Cannot create file 'R1.ECP'\n"},
+        InputClash{"GarFileOfBlockOne", "R1.GAR", "R.OUT", "Write into File: Cannot create file 'R1.GAR'\n"},
+        InputClash{"RegFileOfBlockOne", "R1.REG", "R.OUT", "Write into File: Cannot create file 'R1.REG'\n"},
+        InputClash{"BcpFileOfBlockOne", "RBC1.BCP", "R.OUT", "Write into File: Cannot create file 'RBC1.BCP'\n"},
+        InputClash{"BcpFileOfABlockTheInputDoesNotHave", "RBC57.BCP", "R.OUT",
+                   "Write into File: Cannot create file 'RBC57.BCP'\n"},
+        InputClash{"EcpFileOfTheLastPossibleBlock", "R100.ECP", "R.OUT",
+                   "Write into File: Cannot create file 'R100.ECP'\n"},
+        InputClash{"EcpFileInOtherLetterCase", "r1.ecp", "R.OUT", "Write into File: Cannot create file 'R1.ECP'\n"},
+        InputClash{"EcpFileSpelledOtherwise", "./R1.ECP", "R.OUT", "Write into File: Cannot create file 'R1.ECP'\n"},
+        InputClash{"EcpFileInASubfolder", "sub/r1.ecp", "sub/R.OUT",
+                   "Write into File: Cannot create file 'sub/R1.ECP'\n"},
+        // The base A.B with its block number is A.B1, whose extension is then replaced.
+        InputClash{"EcpFileOfAReportWithTwoDots", "A.ECP", "A.B.OUT", "Write into File: Cannot create file 'A.ECP'\n"},
+        InputClash{"PfpFileInOtherLetterCase", "r.pfp", "R.OUT", "Write into File: Cannot create file 'R.PFP'\n"},
+        InputClash{"ReportIsTheInputInOtherLetterCase", "NMR11.DAT", "nmr11.dat",
+                   "Write into File: Cannot create file 'nmr11.dat'\n"},
+        InputClash{"DatCopyInOtherLetterCase", "current.ou~", "R.OUT",
+                   "Read/Write File: Cannot create file 'CURRENT.OU~'\n"},
+        InputClash{"EchoFileSpelledOtherwise", "./Init_Inp.tmp", "R.OUT",
+                   "Read/Write File: Cannot create file 'INIT_INP.TMP'\n"},
+        InputClash{"InputCopyInOtherLetterCase", "current.da~", "R.OUT", "Open File: Cannot open file 'current.da~'\n"}),
+    [](const ::testing::TestParamInfo<InputClash>& p) { return std::string(p.param.name); });
+
+// Names that no block of this report can have are read as any input.
+TEST_F(FaultsTest, InputNamedLikeAPlotFileOfNoBlockIsRead) {
+  for (const char* input : {"R0.ECP", "R101.ECP", "RBC0.BCP", "S1.ECP", "R1.ECP.DAT"}) {
+    fs::remove(file("R1.ECP"));
+    const RunResult r = RunOn(input, Fixture("NMR11.DAT"), "", "R.OUT");
+    EXPECT_EQ(r.status, 0) << input << ": " << r.err;
+    EXPECT_TRUE(fs::exists(file("R1.ECP"))) << input;
   }
 }
 
-TEST_F(FaultsTest, ReportThatIsTheInputIsRefusedThroughSvxRun) {
-  const RunResult r = RunOn("NMR11.DAT", Fixture("NMR11.DAT"), "", "./NMR11.DAT");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Write into File: Cannot create file './NMR11.DAT'\n");
-  EXPECT_EQ(FolderFiles(dir_.path()), (std::set<std::string>{"IN.IN", "NMR11.DAT"}));
+// --- Names that are not files ----------------------------------------------------
+
+// A FIFO, a device (through a link), a socket or a folder where the run reads
+// or writes a file: the run ends at once with the message of a file that
+// cannot be opened there. The run goes through `timeout`, so that an open that
+// waits fails the test (status 124) instead of holding it.
+struct NotAFileCase {
+  const char* name;
+  const char* file;  // replaced
+  const char* kind;  // as test::MakeNotAFile takes it
+  const char* err;
+  bool beforeAnything;  // refused before anything is written
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RunRefusesWhatIsNotAFile : public FaultsTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(RunRefusesWhatIsNotAFile, EndsAtOnceWithItsMessage) {
+  const NotAFileCase& c = GetParam();
+  const std::string kind = c.kind;
+  if (kind.rfind("/dev/", 0) == 0 && !fs::exists(kind)) GTEST_SKIP() << "no " << kind;
+  const std::string old = "an earlier report\r\n";
+  for (const auto& [name, content] : {std::pair<const char*, std::string>{"TEST.DAT", Fixture("NMR11.DAT")},
+                                      {"IN.IN", "TEST.DAT\r\nR.OUT\r\n"},
+                                      {"R.OUT", old}}) {
+    if (name != std::string(c.file)) WriteFile(file(name), content);
+  }
+  test::MakeNotAFile(kind, file(c.file));
+  struct stat before {};
+  ASSERT_EQ(::lstat(file(c.file).c_str(), &before), 0);
+  const std::set<std::string> files = FolderFiles(dir_.path());
+
+  const RunResult r = Run("", "timeout 20 ");
+  EXPECT_EQ(r.status, 1) << (r.status == 124 ? "the run waited" : "");
+  EXPECT_EQ(r.err, c.err);
+  struct stat after {};
+  ASSERT_EQ(::lstat(file(c.file).c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  if (c.beforeAnything) {
+    EXPECT_EQ(FolderFiles(dir_.path()), files);
+    if (std::string(c.file) != "R.OUT") {
+      EXPECT_EQ(Read("R.OUT"), old);
+    }
+  } else {
+    // Written while the run went on; it left the driver before its time lines
+    // and before the block's files after the refused one.
+    const std::string report = Read("R.OUT");
+    EXPECT_NE(report.find("TABLE 1:"), std::string::npos);
+    EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
+    bool later = false;
+    for (const std::string name : {"R1.ECP", "R1.GAR", "R1.REG", "RBC1.BCP"}) {
+      if (later) {
+        EXPECT_FALSE(fs::exists(file(name))) << name;
+      }
+      later = later || name == c.file;
+    }
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunRefusesWhatIsNotAFile,
+    ::testing::Values(
+        NotAFileCase{"InputIsAFifo", "TEST.DAT", "fifo", "Open File: Cannot open file 'TEST.DAT'\n", true},
+        NotAFileCase{"InputIsTheZeroDevice", "TEST.DAT", "/dev/zero", "Open File: Cannot open file 'TEST.DAT'\n", true},
+        NotAFileCase{"InputIsTheRandomDevice", "TEST.DAT", "/dev/urandom", "Open File: Cannot open file 'TEST.DAT'\n",
+                     true},
+        NotAFileCase{"RunControlFileIsAFifo", "IN.IN", "fifo", "Open File: Cannot find file 'IN.IN'\n", true},
+        NotAFileCase{"RunControlFileIsAFolder", "IN.IN", "folder", "Open File: Cannot find file 'IN.IN'\n", true},
+        NotAFileCase{"ReportIsAFifo", "R.OUT", "fifo", "Write into File: Cannot create file 'R.OUT'\n", true},
+        NotAFileCase{"ReportIsAFolder", "R.OUT", "folder", "Write into File: Cannot create file 'R.OUT'\n", true},
+        NotAFileCase{"ReportIsTheFullDevice", "R.OUT", "/dev/full", "Write into File: Cannot create file 'R.OUT'\n",
+                     true},
+        NotAFileCase{"PfpFileIsAFifo", "R.PFP", "fifo", "Write into File: Cannot create file 'R.PFP'\n", true},
+        NotAFileCase{"PfpFileIsASocket", "R.PFP", "socket", "Write into File: Cannot create file 'R.PFP'\n", true},
+        NotAFileCase{"TtcFileIsAFifo", "R.TTC", "fifo", "Write into File: Cannot create file 'R.TTC'\n", true},
+        NotAFileCase{"TtcFileIsAFolder", "R.TTC", "folder", "Write into File: Cannot create file 'R.TTC'\n", true},
+        NotAFileCase{"RacFileIsAFifo", "R.RAC", "fifo", "Write into File: Cannot create file 'R.RAC'\n", true},
+        NotAFileCase{"RacFileIsTheNullDevice", "R.RAC", "/dev/null", "Write into File: Cannot create file 'R.RAC'\n",
+                     true},
+        NotAFileCase{"InputCopyIsAFifo", "CURRENT.DA~", "fifo", "Read/Write File: Cannot create file 'CURRENT.DA~'\n",
+                     true},
+        NotAFileCase{"EchoFileIsAFifo", "INIT_INP.TMP", "fifo", "Read/Write File: Cannot create file 'INIT_INP.TMP'\n",
+                     true},
+        NotAFileCase{"EchoFileIsTheZeroDevice", "INIT_INP.TMP", "/dev/zero",
+                     "Read/Write File: Cannot create file 'INIT_INP.TMP'\n", true},
+        NotAFileCase{"DatCopyIsAFifo", "CURRENT.OU~", "fifo", "Read/Write File: Cannot create file 'CURRENT.OU~'\n",
+                     true},
+        NotAFileCase{"EcpFileIsAFifo", "R1.ECP", "fifo",
+                     "Solvarix: I/O error 6 (No such device or address): 'R1.ECP'\n", false},
+        NotAFileCase{"EcpFileIsTheZeroDevice", "R1.ECP", "/dev/zero",
+                     "Solvarix: I/O error 6 (No such device or address): 'R1.ECP'\n", false},
+        NotAFileCase{"GarFileIsAFifo", "R1.GAR", "fifo",
+                     "Solvarix: I/O error 6 (No such device or address): 'R1.GAR'\n", false},
+        NotAFileCase{"RegFileIsAFifo", "R1.REG", "fifo",
+                     "Solvarix: I/O error 6 (No such device or address): 'R1.REG'\n", false},
+        NotAFileCase{"BcpFileIsAFifo", "RBC1.BCP", "fifo",
+                     "Solvarix: I/O error 6 (No such device or address): 'RBC1.BCP'\n", false}),
+    [](const ::testing::TestParamInfo<NotAFileCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace svx

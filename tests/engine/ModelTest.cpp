@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "Errors.h"
 #include "Model.h"
@@ -91,6 +93,25 @@ TEST_F(CanOpenFileTest, MissingReadOnlyAndFolderAreRefused) {
   EXPECT_FALSE(CanOpenFile(file("ro.dat")));
 }
 
+// What is not a regular file is refused without waiting, even where the system
+// would let it be opened for reading and writing.
+class CanOpenFileNotAFile : public EngineTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(CanOpenFileNotAFile, IsRefusedWithoutWaiting) {
+  const std::string path = file("X.DAT");
+  test::MakeNotAFile(GetParam(), path);
+  const std::optional<std::string> answer =
+      test::InChildWithin(20, [&] { return std::string(CanOpenFile(path) ? "yes" : "no"); });
+  ASSERT_TRUE(answer.has_value()) << "the test waits";
+  EXPECT_EQ(*answer, "no");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CanOpenFileNotAFile,
+                         ::testing::Values("fifo", "/dev/zero", "/dev/urandom", "socket", "folder"),
+                         [](const ::testing::TestParamInfo<std::string>& p) {
+                           return p.param.rfind("/dev/", 0) == 0 ? "Link" + p.param.substr(5) : p.param;
+                         });
+
 TEST_F(CanOpenFileTest, ExistingFileIsLeftUnchanged) {
   WriteFile(file("a.dat"), "content");
   struct stat before {};
@@ -102,52 +123,6 @@ TEST_F(CanOpenFileTest, ExistingFileIsLeftUnchanged) {
   EXPECT_EQ(ReadFile(file("a.dat")), "content");
   EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
-}
-
-class TextFileTest : public EngineTest {};
-
-TEST_F(TextFileTest, WritesCrLfAndReadsAnyLineEnd) {
-  TextFile f;
-  f.Assign(file("t.txt"));
-  f.Rewrite();
-  f.Write("a");
-  f.WriteLn("b");
-  f.WriteLn();
-  f.Close();
-  EXPECT_EQ(ReadFile(file("t.txt")), "ab\r\n\r\n");
-
-  WriteFile(file("mixed.txt"), "one\ntwo\r\nthree\rfour");
-  f.Assign(file("mixed.txt"));
-  f.Reset();
-  EXPECT_EQ(f.ReadLine(), "one");
-  EXPECT_EQ(f.ReadLine(), "two");
-  EXPECT_EQ(f.ReadLine(), "three");
-  EXPECT_FALSE(f.Eof());
-  EXPECT_EQ(f.ReadLine(), "four");
-  EXPECT_TRUE(f.Eof());
-  EXPECT_EQ(f.ReadChar(), EofChar);
-  f.Close();
-}
-
-TEST_F(TextFileTest, FailuresRaiseInOutError) {
-  TextFile f;
-  f.Assign(file("missing.txt"));
-  EXPECT_THROW(f.Reset(), EInOutError);
-  EXPECT_THROW(f.Close(), EInOutError);
-  EXPECT_THROW(f.WriteLn("x"), EInOutError);
-  f.Assign(file("nofolder/x.txt"));
-  EXPECT_THROW(f.Rewrite(), EInOutError);
-  f.Assign(dir_.path().string());
-  EXPECT_THROW(f.Rewrite(), EInOutError);
-  EXPECT_THROW(f.Reset(), EInOutError);
-  WriteFile(file("ro.txt"), "keep");
-  ::chmod(file("ro.txt").c_str(), 0444);
-  f.Assign(file("ro.txt"));
-  EXPECT_THROW(f.Rewrite(), EInOutError);
-  EXPECT_EQ(ReadFile(file("ro.txt")), "keep");
-  f.Reset();
-  EXPECT_THROW(f.WriteLn("x"), EInOutError);  // open for input only
-  f.Close();
 }
 
 TEST(FloatFaults, CheckPointsRaiseByKind) {

@@ -28,19 +28,23 @@ inline std::string Example(const std::string& name) {
 struct RunResult {
   int status = -1;
   std::string err;
+  std::string out;
 };
 
 // Runs svx-run on the folder, with `prefix` before the program (such as a
-// change of user); its standard error goes through a file of `logs`.
+// change of user or a time limit); its standard output and error go through
+// files of `logs`.
 inline RunResult RunSvx(const std::filesystem::path& dir, const TempDir& logs, const std::string& args,
                         const std::string& prefix = "") {
   const std::string errFile = logs.file("stderr.txt");
+  const std::string outFile = logs.file("stdout.txt");
   const std::string cmd = prefix + "'" + std::string(SVX_RUN_PATH) + "' --dir '" + dir.string() + "' " + args +
-                          " 2>'" + errFile + "' >/dev/null";
+                          " 2>'" + errFile + "' >'" + outFile + "'";
   const int raw = std::system(cmd.c_str());
   RunResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.err = ReadFile(errFile);
+  r.out = ReadFile(outFile);
   return r;
 }
 

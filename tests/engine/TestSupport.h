@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,16 @@ std::size_t CountOf(const std::string& text, const std::string& what);
 
 // Replaces every LF that is not already preceded by CR with CR LF.
 std::string Crlf(const std::string& text);
+
+// Puts something that is not a regular file at `path`: "fifo", "socket",
+// "folder", or a symbolic link to the device named (such as "/dev/zero").
+void MakeNotAFile(const std::string& kind, const std::string& path);
+
+// Runs `body` in a child process and gives back its text (an exception's
+// message when it throws), or nothing when the child has not finished within
+// `seconds`: it is then killed, so that an open that waits fails its test
+// instead of holding it.
+std::optional<std::string> InChildWithin(int seconds, const std::function<std::string()>& body);
 
 // Every test gets its own Engine, host and program folder, which is also the
 // working folder while the test runs.
