@@ -274,6 +274,23 @@ TEST_F(StartDialogTest, AnUnreadableHistoryMakesSimplexTheMethodAtTheFirstShowin
   EXPECT_EQ(Checked(), FitMethod::Simplex);
 }
 
+// A FIFO in the history's place is no history: the first showing neither
+// waits for a writer nor reads it, and the end of the session leaves it.
+TEST_F(StartDialogTest, AHistoryThatIsNoFileIsUnreadableAndNeverWaitedFor) {
+  Touch("TEST.DAT");
+  FifoGuard fifo(file("Solvarix.INP"));
+  ASSERT_TRUE(fifo.Made());
+  Form().MethodMonteCarloItemClick();
+  Show([](TStartCalcDlg& d) {
+    EXPECT_EQ(d.ComboBoxMethod->currentIndex(), 1) << "as an unreadable history";
+    d.BitBtnOk->click();
+  });
+  Form().SaveHistory();
+  EXPECT_FALSE(fifo.Waited()) << "the start dialog waited for a writer of the FIFO";
+  EXPECT_TRUE(fs::is_fifo(file("Solvarix.INP"))) << "the history writer replaced it";
+  EXPECT_TRUE(boxes_.Texts().isEmpty()) << "no message";
+}
+
 TEST_F(StartDialogTest, TheMethodListIsWhatTheHistoryWriterKeeps) {
   Touch("TEST.DAT");
   E.HistoryPending = 0;

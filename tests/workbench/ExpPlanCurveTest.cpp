@@ -252,6 +252,31 @@ TEST_F(FittingTest, TheTestWritesItsFilesRunsOnceAndDrawsTheCurve) {
   EXPECT_FALSE(E.TtcFile.IsOpen());
 }
 
+// A FIFO in the place of one of the test's files is refused at once with the
+// box of a file that cannot be written, and stays a FIFO.
+TEST_F(FittingTest, AFifoInThePlaceOfATestFileGetsItsBoxWithoutWaiting) {
+  EnterSmallSystem();
+  const std::pair<const char*, const char*> cases[] = {
+      {"PLOT.OU~", "Cannot write into file 'PLOT.OU~'"},
+      {"_ExpPlan.DAT", "_ExpPlan.DAT"},
+      {"_ExpPlan.OUT", "Cannot create file '_ExpPlan.OUT'"},
+  };
+  for (const auto& [name, said] : cases) {
+    SCOPED_TRACE(name);
+    boxes_.Asked.clear();
+    fs::remove(file(name));
+    FifoGuard fifo(file(name));
+    boxes_.Answer(BoxResult::Ok);
+    RunTest();
+    EXPECT_FALSE(fifo.Waited()) << "the test waited on the FIFO";
+    ASSERT_EQ(boxes_.Asked.size(), 1u) << boxes_.Texts().join('|').toStdString();
+    EXPECT_TRUE(boxes_.Asked[0].Text.contains(QString::fromLatin1(said))) << boxes_.Asked[0].Text.toStdString();
+    EXPECT_TRUE(fs::is_fifo(file(name)));
+    EXPECT_FALSE(Form().RunInProgress());
+    EXPECT_FALSE(E.OutFile.IsOpen());
+  }
+}
+
 TEST_F(FittingTest, TheCurvePassesThroughPointsThatTheModelGivesExactly) {
   // Yexp set to the values of the test's own first run: the purple curve meets every circle's centre.
   EnterSmallSystem();

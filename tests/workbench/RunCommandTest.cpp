@@ -794,6 +794,46 @@ TEST_F(MenuRunTest, ThePreviousRunsFilesAreLeftAloneByARefusedRunControlFile) {
   ExpectIdle();
 }
 
+// A FIFO as the input, or in the place of a file the run writes, is refused
+// at once with the box of a file that cannot be opened; the run counts as
+// failed and leaves no empty editor behind.
+TEST_F(MenuRunTest, AFifoAsTheInputOrARunsFileIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* fifo;
+    const char* input;
+    const char* box;  // the run's first box
+    QStringList editors;
+  };
+  const Case cases[] = {
+      {"PIPE.DAT", "PIPE.DAT", "Cannot open file 'PIPE.DAT'", {}},
+      {"CURRENT.PFP", "TEST.DAT", "Cannot create file 'CURRENT.PFP'", {"TEST.DAT"}},
+      {"CURRENT.DA~", "TEST.DAT", "Cannot create file 'CURRENT.DA~'", {"TEST.DAT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    Form().CloseAllClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    boxes_.Asked.clear();
+    WriteFile(file("TEST.DAT"), Example("TEST.DAT"));
+    FifoGuard fifo(file(c.fifo));
+    const std::string input = c.input;
+    AnswerStartDialog([input](TStartCalcDlg& d) {
+      d.ComboBoxInput->setCurrentIndex(d.ComboBoxInput->findText(QString::fromStdString(input)));
+      d.OnClickInputFile();
+      d.BitBtnOk->click();
+    });
+    boxes_.Answer(BoxResult::Ok);
+    if (c.editors.isEmpty()) boxes_.Answer(BoxResult::Ok);  // the input's own box in the editor
+    Form().MenuFittingClick();
+    EXPECT_FALSE(fifo.Waited()) << "the run waited on the FIFO";
+    ASSERT_FALSE(boxes_.Texts().isEmpty());
+    EXPECT_EQ(boxes_.Texts().front(), QString::fromLatin1(c.box));
+    EXPECT_EQ(Editors(), c.editors);
+    EXPECT_TRUE(fs::is_fifo(file(c.fifo)));
+    ExpectIdle();
+  }
+}
+
 TEST_F(MenuRunTest, CancelFromTheProgressWindowEndsTheFitAndTheRunGoesOn) {
   Choose("H2A.DAT", FitMethod::Simplex);
   // Pressed at the first moment the run lets events through.
