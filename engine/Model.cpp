@@ -35,12 +35,10 @@ bool CanOpenFile(const std::string& name) {
   // The owner's write bit stands for the read-only attribute, also for a super-user.
   if ((st.st_mode & S_IWUSR) == 0) return false;
   // Read and write access, no creation, no truncation: the file stays as it was.
-  // Without blocking, should something else have taken the name meanwhile.
-  const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenRegularFile(name, O_RDWR);
   if (fd < 0) return false;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (::close(fd) != 0) throw EInOutError(errno, "I/O error " + std::to_string(errno) + ": '" + name + "'");
-  return regular;
+  return true;
 }
 
 std::string IntToStr2(word value) {

@@ -404,4 +404,16 @@ int ValReal(const std::string& text, extended& value) {
   return 0;
 }
 
+bool ParseDeltaRF(std::string text, float& value) {
+  // "." is always the decimal mark of the conversion.
+  const std::string::size_type comma = text.find(',');
+  if (comma != std::string::npos) text[comma] = '.';
+  extended x = 0;
+  if (ValReal(text, x) != 0) return false;
+  // A negative change would never end the one-by-one cycles.
+  if (!(x >= 0 && x <= static_cast<extended>(FLT_MAX))) return false;
+  value = static_cast<float>(x);
+  return true;
+}
+
 }  // namespace svx

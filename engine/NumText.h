@@ -83,4 +83,9 @@ int ValInt(const std::string& text, integer& value);
 // success, otherwise the 1-based position of the offending character.
 int ValReal(const std::string& text, extended& value);
 
+// The one-by-one mode's R-factor change as typed: the first "," and then the
+// first "." become the decimal point; only a finite value from 0 up to the
+// largest single-precision value is taken.
+bool ParseDeltaRF(std::string text, float& value);
+
 }  // namespace svx

@@ -132,6 +132,8 @@ bool RunProtected(Engine& E, RunPhase phase, const RunMethod& method,
   return false;
 }
 
+bool IsEmptyReportName(const std::string& name) { return name.empty() || name[0] == '.'; }
+
 std::string DayName(int dayOfWeek) {
   static const char* const kDays[] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
   if (dayOfWeek < 1 || dayOfWeek > 7) return {};

@@ -52,6 +52,13 @@ bool RunProtected(Engine& E, RunPhase phase, const RunMethod& method,
 // and StageIncomplete (both 0: success); every failure has shown its message.
 void RunDriver(Engine& E, RunMethod& method);
 
+// A report name that stands for no file: empty, or nothing before its first
+// "." (the part that names the report and its plot files).
+bool IsEmptyReportName(const std::string& name);
+// What is said of such a name.
+inline constexpr const char* kNoReportNameText =
+    "Please, input correct name of output file: the part before its first \".\" names the report.";
+
 // Day name of the date line; 1 = Sunday.
 std::string DayName(int dayOfWeek);
 

@@ -15,8 +15,6 @@ constexpr int kReadPastEnd = 100;
 constexpr int kFileNotOpen = 103;
 constexpr int kNotForInput = 104;
 constexpr int kNotForOutput = 105;
-// What the system itself answers for a FIFO without a reader or a socket.
-constexpr int kNotAFile = ENXIO;
 
 std::string IoMessage(int code, const std::string& name) {
   std::string reason;
@@ -46,17 +44,41 @@ bool OwnerMayWrite(const std::string& name) {
   return (st.st_mode & S_IWUSR) != 0;
 }
 
-// Closes a descriptor that will not be used; `code` is read before the close can change errno.
-int CloseAfterFailure(int fd, int code) {
-  ::close(fd);
-  return code != 0 ? code : EIO;
-}
+int NotARegularFile(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile; }
 }  // namespace
 
 bool IsRegularOrAbsent(const std::string& name) {
   struct stat st {};
   // A name that cannot be looked up is left to the open, which says why.
   return ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+int OpenRegularFile(const std::string& name, int flags, mode_t mode) {
+  // Refused before it is opened: the open of a FIFO waits for its peer, and
+  // a device would be read or written without end.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = NotARegularFile(st);
+    return -1;
+  }
+  // Never truncated in the open: the name may have changed hands since the
+  // test, and only a regular file may be emptied.
+  const int fd = ::open(name.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  int code = 0;
+  if (::fstat(fd, &st) != 0) {
+    code = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    code = NotARegularFile(st);
+  } else if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) {
+    code = errno;
+  } else if (const int status = ::fcntl(fd, F_GETFL); status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    code = errno;
+  }
+  if (code == 0) return fd;
+  ::close(fd);
+  errno = code != 0 ? code : EIO;
+  return -1;
 }
 
 TextFile::~TextFile() {
@@ -82,23 +104,17 @@ void TextFile::Open(Access access) {
   const bool writes = access != Access::Read;
   if (IsDirectory(name_)) Fail(EISDIR);
   if (writes && !OwnerMayWrite(name_)) Fail(EACCES);
-  // Refused before it is opened: the open of a FIFO waits for its peer, and a
-  // device would be read or written without end.
-  if (!IsRegularOrAbsent(name_)) Fail(kNotAFile);
-  // Never truncated in the open: the name may have changed hands since the
-  // test, and only a regular file may be emptied.
-  int flags = O_NONBLOCK | O_CLOEXEC | (writes ? O_WRONLY | O_CREAT : O_RDONLY);
+  int flags = writes ? O_WRONLY | O_CREAT : O_RDONLY;
+  if (access == Access::Rewrite) flags |= O_TRUNC;
   if (access == Access::Append) flags |= O_APPEND;
-  const int fd = ::open(name_.c_str(), flags, 0666);
+  const int fd = OpenRegularFile(name_, flags);
   if (fd < 0) Fail(errno != 0 ? errno : EIO);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) Fail(CloseAfterFailure(fd, errno));
-  if (!S_ISREG(st.st_mode)) Fail(CloseAfterFailure(fd, S_ISDIR(st.st_mode) ? EISDIR : kNotAFile));
-  if (access == Access::Rewrite && ::ftruncate(fd, 0) != 0) Fail(CloseAfterFailure(fd, errno));
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) Fail(CloseAfterFailure(fd, errno));
   file_ = ::fdopen(fd, writes ? (access == Access::Append ? "ab" : "wb") : "rb");
-  if (file_ == nullptr) Fail(CloseAfterFailure(fd, errno));
+  if (file_ == nullptr) {
+    const int code = errno != 0 ? errno : EIO;
+    ::close(fd);
+    Fail(code);
+  }
   mode_ = writes ? FileMode::Output : FileMode::Input;
 }
 

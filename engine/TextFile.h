@@ -5,16 +5,32 @@
 // socket or folder in a file's place is refused at once and left as it is.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+
+#include <sys/types.h>
 
 namespace svx {
 
 enum class FileMode { Closed, Input, Output };
 
+// The error code of a name that is there but is no regular file (a FIFO, a
+// device, a socket), as the system answers for a FIFO without a peer; a
+// folder has EISDIR.
+constexpr int kNotARegularFile = ENXIO;
+
 // True when `name` is free for a new file or names a regular file (through
 // links too); false for a FIFO, device, socket or folder.
 bool IsRegularOrAbsent(const std::string& name);
+
+// The one way files are opened here: a descriptor of the regular file
+// `name`, opened with `flags` without waiting (O_NONBLOCK and O_CLOEXEC are
+// added, and O_NONBLOCK is taken off again once the file is known to be
+// regular); -1 with errno set when it cannot be opened or is no regular file.
+// A name that is there as anything else is refused before it is opened, so
+// that a device is never opened at all; O_TRUNC empties only a regular file.
+int OpenRegularFile(const std::string& name, int flags, mode_t mode = 0666);
 
 // The character a read past the end of a text file returns.
 constexpr char EofChar = '\x1A';

@@ -13,7 +13,6 @@
 // and text. Exit status: 0 when the run succeeded (ErrCode and StageIncomplete
 // both 0) and after --help, 1 when it failed, 2 for a usage error.
 #include <cerrno>
-#include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +27,7 @@
 #include "Carlo_EQ.h"
 #include "Gradient.h"
 #include "PLEX_EQ.h"
+#include "RunDriver.h"
 
 namespace {
 
@@ -78,16 +78,6 @@ int Usage(const std::string& message) {
   return 2;
 }
 
-// The start dialog's reading of the R-factor change: the first "," is the decimal mark.
-bool ParseDeltaRF(std::string text, float& value) {
-  const std::string::size_type comma = text.find(',');
-  if (comma != std::string::npos) text[comma] = '.';
-  extended x = 0;
-  if (ValReal(text, x) != 0 || !(x >= 0 && x <= static_cast<extended>(FLT_MAX))) return false;
-  value = static_cast<float>(x);
-  return true;
-}
-
 // The start dialog's choice, read back from the run control file; false when
 // there is none that the run driver can open, which the driver then refuses.
 bool SelectFromRunControlFile(Engine& E) {
@@ -100,9 +90,6 @@ bool SelectFromRunControlFile(Engine& E) {
   in.Close();
   return true;
 }
-
-// As the start dialog: without a name before its first "." there is no report.
-bool IsEmptyReportName(const std::string& name) { return name.empty() || name[0] == '.'; }
 
 // After the run command has reported an exception, it closes the engine's files.
 void CloseFilesAfterFailure(Engine& E) {
@@ -191,7 +178,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (selected && IsEmptyReportName(E.SelectedOutputFile)) {
-    MessageDlg(E, "Please, input correct name of output file: the part before its first \".\" names the report.");
+    MessageDlg(E, kNoReportNameText);
     return 1;
   }
   E.OneByOne = oneByOne ? 1 : 0;

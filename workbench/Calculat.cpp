@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cfloat>
 #include <exception>
 
 #include "Application.h"
@@ -26,6 +25,7 @@
 #include "Pictures.h"
 #include "QtHost.h"
 #include "RunCommand.h"
+#include "RunDriver.h"
 #include "TextFile.h"
 #include "WholeFile.h"
 
@@ -125,21 +125,9 @@ QString ReportFileName(const QString& text) {
   return (dot < 0 ? text : text.left(dot)) + QStringLiteral(".OUT");
 }
 
-bool IsEmptyReportName(const QString& name) { return name.isEmpty() || name.startsWith(QLatin1Char('.')); }
+bool IsEmptyReportName(const QString& name) { return IsEmptyReportName(name.toLocal8Bit().toStdString()); }
 
-bool ParseDeltaRF(const QString& text, float& value) {
-  // The first "," and then the first "." become the decimal mark, which is
-  // always "." for the engine's conversion.
-  QString t = text;
-  const qsizetype comma = t.indexOf(QLatin1Char(','));
-  if (comma >= 0) t[comma] = QLatin1Char('.');
-  extended x = 0;
-  if (ValReal(t.toStdString(), x) != 0) return false;
-  // A negative change would never end the one-by-one cycles.
-  if (!(x >= 0 && x <= static_cast<extended>(FLT_MAX))) return false;
-  value = static_cast<float>(x);
-  return true;
-}
+bool ParseDeltaRF(const QString& text, float& value) { return ParseDeltaRF(text.toStdString(), value); }
 
 TStartCalcDlg::TStartCalcDlg(TMainForm& owner)
     : QDialog(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), owner_(owner), E(owner.Eng()) {
@@ -335,9 +323,7 @@ void TStartCalcDlg::OkClickStartCalcDlg() {
   // Without a name before its first "." there is no report to write: the
   // dialog stays open and nothing is written.
   if (IsEmptyReportName(ReportFileName(ComboBoxOutput->currentText()))) {
-    MessageDlg(QStringLiteral("Please, input correct name of output file: the part before its first \".\" "
-                              "names the report."),
-               MsgDlgType::Information, BoxButtons::Ok);
+    MessageDlg(QString::fromLatin1(kNoReportNameText), MsgDlgType::Information, BoxButtons::Ok);
     ComboBoxOutput->setFocus();
     return;
   }

@@ -98,12 +98,10 @@ bool InsertsText(const QKeyEvent& key);
 // The report of a run: the name up to its first "." followed by ".OUT".
 QString ReportFileName(const QString& text);
 
-// A report name that stands for no file: empty, or nothing before its first ".".
+// The engine's IsEmptyReportName, of the name as typed.
 bool IsEmptyReportName(const QString& name);
 
-// The one-by-one mode's R-factor change as typed: the first "," and then the
-// first "." become the decimal point; only a finite value from 0 up to the
-// largest single-precision value is taken.
+// The engine's ParseDeltaRF, of the text as typed.
 bool ParseDeltaRF(const QString& text, float& value);
 
 }  // namespace svx

@@ -199,6 +199,14 @@ TMainForm::~TMainForm() {
   if (readoutFrom_) readoutFrom_->removeEventFilter(this);
 }
 
+std::function<void()> TMainForm::Command(void (TMainForm::*handler)()) {
+  return [this, handler] {
+    // Every box of the command stands over this window.
+    const BoxOwner boxes(*this);
+    (this->*handler)();
+  };
+}
+
 void TMainForm::BuildMenus() {
   MainMenu = menuBar();
   MainMenu->setObjectName(QStringLiteral("MainMenu"));
@@ -212,11 +220,7 @@ void TMainForm::BuildMenus() {
     QAction* a = m->addAction(QString::fromLatin1(caption));
     a->setObjectName(QString::fromLatin1(name));
     if (hint != nullptr) SetHint(a, QString::fromLatin1(hint));
-    // Every box of the command stands over this window.
-    connect(a, &QAction::triggered, this, [this, handler] {
-      const BoxOwner boxes(*this);
-      (this->*handler)();
-    });
+    connect(a, &QAction::triggered, this, Command(handler));
     return a;
   };
   auto separator = [](QMenu* m, const char* name) {
@@ -282,10 +286,7 @@ void TMainForm::BuildSpeedBar(QWidget* central) {
   SpeedBar = new TSpeedBar(central);
   SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
   SpeedBar->setFixedHeight(34);
-  SpeedBar->OnClick = [this] {
-    const BoxOwner boxes(*this);
-    MenuFittingClick();
-  };
+  SpeedBar->OnClick = Command(&TMainForm::MenuFittingClick);
 
   auto speedButton = [this](const char* name, const QIcon& glyph, const char* hint, int left,
                             void (TMainForm::*handler)()) {
@@ -296,10 +297,7 @@ void TMainForm::BuildSpeedBar(QWidget* central) {
     b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(left, 4, 25, 25);
     SetHint(b, QString::fromLatin1(hint));
-    connect(b, &QToolButton::clicked, this, [this, handler] {
-      const BoxOwner boxes(*this);
-      (this->*handler)();
-    });
+    connect(b, &QToolButton::clicked, this, Command(handler));
     return b;
   };
   OpenButton = speedButton("OpenButton", OpenGlyph(), "Open|", 4, &TMainForm::SBFileOpenClick);
@@ -312,10 +310,7 @@ void TMainForm::BuildSpeedBar(QWidget* central) {
   optimize->setFocusPolicy(Qt::NoFocus);
   optimize->setGeometry(59, 4, 50, 25);
   SetHint(optimize, QStringLiteral("Start optimization"));
-  connect(optimize, &QPushButton::clicked, this, [this] {
-    const BoxOwner boxes(*this);
-    MenuFittingClick();
-  });
+  connect(optimize, &QPushButton::clicked, this, Command(&TMainForm::MenuFittingClick));
   OptimizeButton = optimize;
 
   SpeedButton2 = speedButton("SpeedButton2", PreviousWindowGlyph(), "Previous Window", 122, &TMainForm::SBPrevioChild);
@@ -815,7 +810,7 @@ RunGuard::~RunGuard() {
 bool EnsureCurrentOut(const QString& folder) {
   const QString path = QDir(folder).filePath(QStringLiteral("CURRENT.OUT"));
   const QByteArray native = QFile::encodeName(path);
-  if (const int fd = OpenRegularFile(native, O_RDONLY); fd >= 0) {
+  if (const int fd = OpenRegularFile(native.toStdString(), O_RDONLY); fd >= 0) {
     ::close(fd);
     return true;
   }

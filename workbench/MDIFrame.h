@@ -200,6 +200,8 @@ class TMainForm : public QMainWindow {
  private:
   friend class RunGuard;
 
+  // A handler run as a command of this window, whose boxes stand over it.
+  std::function<void()> Command(void (TMainForm::*handler)());
   void BuildMenus();
   void BuildSpeedBar(QWidget* central);
   void BuildStatusBar();

@@ -124,7 +124,7 @@ int WholeFileWriter::Write(const QByteArray& bytes) {
 }
 
 int WholeFileWriter::PrepareInPlace(const QByteArray& native, const QByteArray& bytes) {
-  fd_ = OpenRegularFile(native, O_RDWR);
+  fd_ = OpenRegularFile(native.toStdString(), O_RDWR);
   if (fd_ < 0) return Refused(errno);
   // The room is taken before a byte changes, and the file keeps its size
   // until the commit. Where it cannot be taken, a write could stop halfway:
