@@ -52,6 +52,7 @@
 #include "QtHost.h"
 #include "RegularFile.h"
 #include "RunCommand.h"
+#include "ScreenPlace.h"
 #include "Splash.h"
 #include "WholeFile.h"
 
@@ -741,6 +742,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::MouseMove) FormMouseMove();
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  // On a screen smaller than the window it fills the screen (maximised,
+  // framed by a window manager where there is one) rather than reach past
+  // its edge.
+  if (!event->spontaneous() && !isMaximized() && LargerThanItsScreen(*this)) {
+    PlaceWhollyOnScreen(*this);
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
+  QMainWindow::showEvent(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -25,4 +25,8 @@ QMargins FrameMarginsOf(const QWidget& window);
 // screen as WhollyInside puts it.
 void PlaceWhollyOnScreen(QWidget& window, const QWidget* over = nullptr);
 
+// Whether `window`, with its frame, is larger than the available area of the
+// screen it opens on.
+bool LargerThanItsScreen(const QWidget& window);
+
 }  // namespace svx

@@ -216,11 +216,22 @@ QRect FrameOnScreen(const QWidget& window) {
   return frame;
 }
 
-// The data-entry, help, regression and progress windows open wholly inside
-// the screen's available area, with their frames, each at its first showing.
+// The main, data-entry, help, regression and progress windows open wholly
+// inside the screen's available area, with their frames, each at its first
+// showing (the main window on a smaller screen fills it).
 void ExpectEveryTopLevelWindowWhollyOnTheScreen(TMainForm& main, TPlanForm& plan, TFitForm& fit) {
   WriteFile(std::filesystem::current_path() / "Solvarix.hlp", "# Solvarix\n\nThe help text.\n");
   const QRect area = main.screen()->availableGeometry();
+  // The main window first: shown already, framed where there is a manager.
+  if (WithWindowManager()) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen::FrameExtents(main).has_value(); }));
+  }
+  QRect mainFrame;
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    mainFrame = FrameOnScreen(main);
+    return area.contains(mainFrame);
+  }, 3000)) << "the main window's frame at (" << mainFrame.x() << ", " << mainFrame.y() << ") " << mainFrame.width()
+            << " x " << mainFrame.height() << " on an area of " << area.width() << " x " << area.height();
   struct Opened {
     const char* name;
     QSize size;  // its own
