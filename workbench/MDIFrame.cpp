@@ -745,12 +745,17 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
-  // On a screen smaller than the window it fills the screen (maximised,
-  // framed by a window manager where there is one) rather than reach past
-  // its edge.
-  if (!event->spontaneous() && !isMaximized() && LargerThanItsScreen(*this)) {
-    PlaceWhollyOnScreen(*this);
-    setWindowState(windowState() | Qt::WindowMaximized);
+  // The window manager places the window; on a screen smaller than the
+  // window it fills the screen (maximised where there is a manager) rather
+  // than reach past its edge, and a frame that would cross the edge is moved
+  // inside.
+  if (!event->spontaneous() && !isMaximized()) {
+    if (LargerThanItsScreen(*this)) {
+      PlaceWhollyOnScreen(*this);
+      setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+      KeepFramedWhollyOnScreen(*this);
+    }
   }
   QMainWindow::showEvent(event);
 }

@@ -25,8 +25,13 @@ QMargins FrameMarginsOf(const QWidget& window);
 // screen as WhollyInside puts it.
 void PlaceWhollyOnScreen(QWidget& window, const QWidget* over = nullptr);
 
-// Whether `window`, with its frame, is larger than the available area of the
-// screen it opens on.
+// Whether `window`'s client area alone is larger than the available area of
+// the screen it opens on.
 bool LargerThanItsScreen(const QWidget& window);
+
+// Once the window manager has framed `window` (not yet shown), its frame is
+// put wholly inside the screen's area, as PlaceWhollyOnScreen puts it; a
+// window that is never framed is left as it is.
+void KeepFramedWhollyOnScreen(QWidget& window);
 
 }  // namespace svx
