@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "ExpLn.h"
 #include "NumText.h"
 #include "Objective.h"
 #include "OneByOne.h"
@@ -23,7 +24,7 @@ void CopyFromFitVector(const Engine& E, std::array<extended, MaxFitParams + 1>& 
   for (int j = 1; j <= E.NFit; ++j) x[static_cast<std::size_t>(j)] = E.FitVector[j];
 }
 
-extended Sinh(extended x) { return (std::exp(x) - std::exp(-x)) * 0.5L; }
+extended Sinh(extended x) { return (Exp(x) - Exp(-x)) * 0.5L; }
 
 }  // namespace
 

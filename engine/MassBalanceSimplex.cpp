@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Errors.h"
+#include "ExpLn.h"
 
 namespace svx {
 
@@ -227,7 +228,7 @@ extended Deviation(const Engine& E, const SpeciationTwin& tw, const ReactantSet&
       tw.C[s] = 0;
       continue;
     }
-    tw.C[s] = std::exp(Exponent(E, tw, terms, dt.LnBeta, finiteL && dt.FiniteLnBeta, s));
+    tw.C[s] = Exp(Exponent(E, tw, terms, dt.LnBeta, finiteL && dt.FiniteLnBeta, s));
   }
   // Tested apart from the calls, which leave no register to keep the limit in.
   constexpr extended Largest = std::numeric_limits<extended>::max();
@@ -357,7 +358,7 @@ void SimplexMassBalance(Engine& E, const SpeciationTwin& tw, word cap, MassBalan
   ReactantSet set;
   FindReactantSet(E, tw, set);
   for (int j = 1; j <= tw.n; ++j) {
-    tw.L[j] = tw.T[j] > 0 ? std::log(MassBalanceStartFactor * tw.T[j]) : LnFreeConcFloor();
+    tw.L[j] = tw.T[j] > 0 ? Ln(MassBalanceStartFactor * tw.T[j]) : LnFreeConcFloor();
   }
   // A fault of the start itself is not the guarded evaluation's to catch.
   CheckFloatFaults();

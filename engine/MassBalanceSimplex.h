@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "ExpLn.h"
 #include "Model.h"
 
 namespace svx {
@@ -35,7 +36,7 @@ void MassBalanceTotals(Engine& E, const SpeciationTwin& tw);
 // ln of the free concentration of a reactant that is not in solution (and the
 // search's start for a total that is not positive): finite, so that 0 * L
 // never appears in an exponent.
-inline extended LnFreeConcFloor() { return std::log(1e-18L); }
+inline extended LnFreeConcFloor() { return Ln(1e-18L); }
 
 // The reactants whose mass balances are solved at a point. A reactant with a
 // total of exactly 0 and no negative coefficient in any species is absent: the

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Errors.h"
+#include "ExpLn.h"
 #include "NumText.h"
 #include "Speciation.h"
 
@@ -44,11 +45,11 @@ FlagCounts CountFlags(const Engine& E) {
 // value does not cancel to ln(0).
 extended PackValue(extended x) {
   const extended a = std::fabs(x);
-  const extended v = std::log(std::sqrt(a * a + 1) + a);
+  const extended v = Ln(std::sqrt(a * a + 1) + a);
   return x < 0 ? -v : v;
 }
 
-extended UnpackValue(extended x) { return (std::exp(x) - std::exp(-x)) * 0.5L; }
+extended UnpackValue(extended x) { return (Exp(x) - Exp(-x)) * 0.5L; }
 
 // The block parameter that FitOffset[b] flags.
 extended& BlockParam(Engine& E, int b) { return E.DataType[b] == 1 ? E.BlockParamA[b] : E.BlockOffset[b]; }
@@ -60,7 +61,7 @@ extended CalcProperty(Engine& E, word b) {
   if (E.DataType[b] == 8) {
     for (int s = 1; s <= E.NumSpecies; ++s) {
       const extended c = E.SpeciesConc[s];
-      if (c > 0) sum += E.AddValue(s, b) * std::log(c) / E.Ln10;
+      if (c > 0) sum += E.AddValue(s, b) * Ln(c) / E.Ln10;
     }
   } else {
     for (int s = 1; s <= E.NumSpecies; ++s) sum += E.SpeciesConc[s] * E.AddValue(s, b);
@@ -81,7 +82,7 @@ extended CalcPointValue(Engine& E, int b, int p, int i) {
   CALC(E);
   const extended Y = CalcProperty(E, block);
   E.Ycalc[p] = Y;
-  if (E.DataType[b] == 1) E.Ycalc[p] = -E.BlockFactor[b] * std::log(Y) / E.Ln10;
+  if (E.DataType[b] == 1) E.Ycalc[p] = -E.BlockFactor[b] * Ln(Y) / E.Ln10;
   if (E.DiffY[b] == 1) {
     // The state before the first addition is the initial solution with its own
     // reactant and species sets; from the second point on it is the previous point.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Errors.h"
+#include "ExpLn.h"
 #include "NumText.h"
 #include "Objective.h"
 #include "OneByOne.h"
@@ -36,7 +37,7 @@ void WriteVariables(Engine& E, int n) {
   CheckFloatFaults();
   for (int i = 1; i <= n; ++i) {
     const extended x = E.FitVector[i];
-    const extended p = (std::exp(x) - std::exp(-x)) / 2;
+    const extended p = (Exp(x) - Exp(-x)) / 2;
     CheckFloatFaults();
     E.OutFile.Write("X(" + IntText(i, 2) + ")=" + SciText(p, 12) + " ");
     if (i % 4 == 0) E.OutFile.WriteLn();

@@ -10,6 +10,7 @@
 #include "DatReader.h"
 #include "DatWriter.h"
 #include "Errors.h"
+#include "ExpLn.h"
 #include "NumText.h"
 #include "Objective.h"
 #include "ResultTables.h"
@@ -162,7 +163,7 @@ void RunDriver(Engine& E, RunMethod& method) {
   // batch system would show a titration of an earlier run of the session.
   E.InitVolume = 0;
   E.AddedVolume = {};
-  E.Ln10 = std::log(10.0L);
+  E.Ln10 = Ln(10.0L);
   E.CalcMode = method.CalcMode();
 
   // The run control file.

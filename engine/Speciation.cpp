@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Errors.h"
+#include "ExpLn.h"
 #include "MassBalanceSimplex.h"
 #include "NumText.h"
 
@@ -147,7 +148,7 @@ bool AnalyticStart(Engine& E, const SpeciationTwin& tw, const ReactantSet& set) 
     ShortSearch(E, tw);
     return false;
   }
-  for (int k = 1; k <= n; ++k) tw.L[set.Reactant[k]] = std::log(start[k]);
+  for (int k = 1; k <= n; ++k) tw.L[set.Reactant[k]] = Ln(start[k]);
   CheckFloatFaults();
   return true;
 }
@@ -192,7 +193,7 @@ NewtonResult NewtonPasses(Engine& E, const SpeciationTwin& tw, const ReactantSet
         continue;
       }
       const extended a = Exponent(E, tw, terms, lnBeta, finite, s);
-      const extended c = pass == 1 && searched ? tw.C[s] : std::exp(a);
+      const extended c = pass == 1 && searched ? tw.C[s] : Exp(a);
       tw.C[s] = c;
       const extended magnitude = std::fabs(a);
       scaled[s] = magnitude > 1 ? c * magnitude : c;

@@ -5,6 +5,7 @@
 
 #include "DatReader.h"
 #include "Errors.h"
+#include "ExpLn.h"
 #include "NumText.h"
 
 namespace svx {
@@ -444,7 +445,7 @@ void ReadSqd(Engine& E) {
   } else {
     // Nernst slope in mV: ln 10 * R T / F, with F/R = 11.6048 K/mV.
     ClearFloatFaults();
-    E.AddValue(ifc, 1) = std::log(10.0L) * (E.Temperature + 273.15L) / 11.6048L * slope;
+    E.AddValue(ifc, 1) = Ln(10.0L) * (E.Temperature + 273.15L) / 11.6048L * slope;
     CheckFloatFaults();
   }
   E.FitOffset[1] = (lock & 0xFF) != 0 ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Errors.h"
+#include "ExpLn.h"
 #include "MassBalanceSimplex.h"
 #include "NumText.h"
 #include "Objective.h"
@@ -110,7 +111,7 @@ int JacobianRow(Engine& E, int b, int p, extended Y) {
 
   auto addValueColumn = [&](int s) {
     const extended c = E.SpeciesConc[s];
-    extended d = type8 ? (c > 0 ? X * std::log(c) / E.Ln10 : 0) : X * c;
+    extended d = type8 ? (c > 0 ? X * Ln(c) / E.Ln10 : 0) : X * c;
     d *= fwd;
     if (diff && s <= cs) d -= Xprev * E.PrevSpeciesConc[s];
     return sw * d;
@@ -205,7 +206,7 @@ int JacobianRow(Engine& E, int b, int p, extended Y) {
 
 void CalcParamStatistics(Engine& E) {
   ClearFloatFaults();
-  E.Ln10 = std::log(10.0L);
+  E.Ln10 = Ln(10.0L);
 
   int N = 0;
   for (int b = 1; b <= E.NumBlocks; ++b) N += E.BlockPoints[b];

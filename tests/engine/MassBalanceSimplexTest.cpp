@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "ExpLn.h"
 #include "MassBalanceSimplex.h"
 #include "TestSupport.h"
 
@@ -23,7 +24,7 @@ struct Species {
 class SimplexTest : public EngineTest {
  protected:
   SimplexTest() {
-    E.Ln10 = std::log(10.0L);
+    E.Ln10 = Ln(10.0L);
     E.Step = 1;
     E.CurPoint = 1;
   }
@@ -53,7 +54,7 @@ class SimplexTest : public EngineTest {
     const SpeciationTwin tw = PointTwin(E);
     MassBalanceTotals(E, tw);
     for (int j = 1; j <= tw.n; ++j) {
-      tw.L[j] = tw.T[j] > 0 ? std::log(runTime(0.214169L) * tw.T[j]) : std::log(runTime(1e-18L));
+      tw.L[j] = tw.T[j] > 0 ? Ln(runTime(0.214169L) * tw.T[j]) : Ln(runTime(1e-18L));
     }
     BuildMassBalanceSimplex(E, tw, w);
     for (int i = 1; i <= tw.n + 1; ++i) MassBalanceDeviation(E, tw, w, i);
@@ -104,8 +105,8 @@ TEST_F(SimplexTest, DeviationIsTheSumOfSquaredResiduals) {
   const SpeciationTwin tw = PointTwin(E);
   MassBalanceTotals(E, tw);
   MassBalanceWork w;
-  w.MassBalanceVertices(5, 1) = std::log(1e-2L);
-  w.MassBalanceVertices(5, 2) = std::log(2e-3L);
+  w.MassBalanceVertices(5, 1) = Ln(1e-2L);
+  w.MassBalanceVertices(5, 2) = Ln(2e-3L);
   MassBalanceDeviation(E, tw, w, 5);
   const extended m = 1e-2L, l = 2e-3L;
   const extended rM = 3e-2L - (m + 2 * 100 * m * m + 10 * m * l);  // 3e-2 - 0.0302
@@ -124,9 +125,9 @@ TEST_F(SimplexTest, StartsAtAFractionOfEachTotalOrAtTheFloor) {
   SimplexMassBalance(E, PointTwin(E), 2, w);
   ASSERT_EQ(w.Best, 1);
   ASSERT_NE(w.Worst, 1);
-  EXPECT_NEAR(w.MassBalanceVertices(1, 1), std::log(0.214169e-3L), 4e-18L);
-  EXPECT_NEAR(w.MassBalanceVertices(1, 2), std::log(1e-18L), 4e-17L);
-  EXPECT_NEAR(w.MassBalanceVertices(1, 3), std::log(1e-18L), 4e-17L);
+  EXPECT_NEAR(w.MassBalanceVertices(1, 1), Ln(0.214169e-3L), 4e-18L);
+  EXPECT_NEAR(w.MassBalanceVertices(1, 2), Ln(1e-18L), 4e-17L);
+  EXPECT_NEAR(w.MassBalanceVertices(1, 3), Ln(1e-18L), 4e-17L);
   EXPECT_EQ(E.ReactantTotal[3], -1e-3L);
 }
 
@@ -317,7 +318,7 @@ TEST_F(SimplexTest, OneReactantHasTwoVerticesAndTheCentroidIsTheOtherOne) {
     MassBalanceWork w;
     SimplexMassBalance(E, PointTwin(E), 2, w);
     EXPECT_EQ(w.Worst, c.h) << c.lgBeta;
-    EXPECT_NEAR(E.LnFreeConc[1], std::log(runTime(0.214169L) * 1e-3L) + c.offset, 1e-17L);
+    EXPECT_NEAR(E.LnFreeConc[1], Ln(runTime(0.214169L) * 1e-3L) + c.offset, 1e-17L);
   }
 }
 
@@ -332,7 +333,7 @@ TEST_F(SimplexTest, CapTenEndsWithTheCentroidOfTheNinthPass) {
   EXPECT_GT(std::sqrt(w.BestValue), 1e-18L);
   for (int j = 1; j <= 2; ++j) EXPECT_EQ(E.LnFreeConc[j], w.MassBalanceVertices(4, j));
   EXPECT_NE(E.LnFreeConc[1], w.MassBalanceVertices(w.Best, 1));
-  EXPECT_EQ(E.SpeciesConc[3], std::exp(E.Ln10 * 12 + E.LnFreeConc[1] + E.LnFreeConc[2]));
+  EXPECT_EQ(E.SpeciesConc[3], Exp(E.Ln10 * 12 + E.LnFreeConc[1] + E.LnFreeConc[2]));
 }
 
 TEST_F(SimplexTest, StopsAfterThePassThatFindsATinyDeviation) {

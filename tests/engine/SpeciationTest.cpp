@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "ExpLn.h"
 #include "MassBalanceSimplex.h"
 #include "NumText.h"
 #include "Speciation.h"
@@ -27,7 +28,7 @@ struct Species {
 class SpeciationTest : public EngineTest {
  protected:
   SpeciationTest() {
-    E.Ln10 = std::log(10.0L);
+    E.Ln10 = Ln(10.0L);
     E.CalcMode = 2;
     E.Step = 0.2L;
     E.ReuseFreeConc = 0;
@@ -159,7 +160,7 @@ TEST_F(SpeciationTest, OneReactantWithADimerSolvesItsQuadratic) {
         2 * T / (1 + std::sqrt(1 + 8 * K * T));  // the same root, without cancellation
     EXPECT_NEAR(E.SpeciesConc[1] / m, 1, 1e-16L) << T;
     EXPECT_NEAR(E.SpeciesConc[2] / (K * m * m), 1, 1e-16L) << T;
-    EXPECT_NEAR(E.LnFreeConc[1], std::log(m), 1e-17L) << T;
+    EXPECT_NEAR(E.LnFreeConc[1], Ln(m), 1e-17L) << T;
     EXPECT_EQ(E.ReactantTotal[1], T);
   }
   EXPECT_EQ(Notes(), "");
@@ -443,13 +444,13 @@ TEST_F(SpeciationTest, ExactStartReturnsAtTheBeginningOfPassTwo) {
   // One species, the reactant: C = exp(L). From L0 = ln T exactly one Newton
   // step d = (T - C0) / C0 is taken, then C is formed from L0 + d.
   Model(1, {{{1}, 0}});
-  volatile extended runTime = 0.2L;  // the library's log and exp, not the compiler's
+  volatile extended runTime = 0.35L;  // not folded; exp(ln T) differs from T in its last bit
   const extended T = runTime;
   Totals(1, {T});
-  const extended L0 = std::log(T);
-  const extended C0 = std::exp(L0);
+  const extended L0 = Ln(T);
+  const extended C0 = Exp(L0);
   const extended L1 = L0 + (T - C0) / C0;
-  const extended C1 = std::exp(L1);
+  const extended C1 = Exp(L1);
   ASSERT_NE(L1, L0);                  // a missing step would show
   ASSERT_NE(L1 + (T - C1) / C1, L1);  // and so would a second one
   E.ReuseFreeConc = -1;
@@ -546,7 +547,7 @@ TEST_F(FallbackTest, InconsistencyNoteIsWrittenOncePerRun) {
   EXPECT_EQ(E.SimplexFallbackNoted, 1);
   // The simplex result: the centroid of its last pass, C from it.
   EXPECT_NEAR((E.SpeciesConc[1] + E.SpeciesConc[3]) / 1e-3L, 1, 1e-9L);
-  EXPECT_EQ(E.SpeciesConc[1], std::exp(E.LnFreeConc[1]));
+  EXPECT_EQ(E.SpeciesConc[1], Exp(E.LnFreeConc[1]));
   // A later point and the twin fall back silently.
   Totals(4, {2e-3L, 1e-3L});
   CALC(E);
@@ -593,8 +594,8 @@ TEST_F(SpeciationTest, NonConvergenceNoteAfter999Passes) {
   Model(2, {{{1, 0}, 0}, {{0, 1}, 0}, {{1, 1}, 2}});
   Totals(12, {1e-3L, -1e-4000L});
   E.ReuseFreeConc = -1;
-  E.LnFreeConc[1] = std::log(1e-3L);
-  E.LnFreeConc[2] = std::log(1e-3L);
+  E.LnFreeConc[1] = Ln(1e-3L);
+  E.LnFreeConc[2] = Ln(1e-3L);
   CALC(E);
   EXPECT_EQ(E.SimplexFallbackNoted, 1);
   EXPECT_EQ(Notes(), Crlf("=== CALC ===\n"
@@ -688,7 +689,7 @@ TEST_F(SpeciationTest, SpeciesThatAreOnlyTheReactantsEqualTheirTotals) {
   CALC(E);
   EXPECT_NEAR(E.SpeciesConc[1] / 3e-3L, 1, 4 * kEps);
   EXPECT_NEAR(E.SpeciesConc[2] / 4e-4L, 1, 4 * kEps);
-  EXPECT_NEAR(E.LnFreeConc[2], std::log(4e-4L) - 1.5L * std::log(10.0L), 1e-17L);
+  EXPECT_NEAR(E.LnFreeConc[2], Ln(4e-4L) - 1.5L * Ln(10.0L), 1e-17L);
   // The twin the same on its reduced set: one reactant, one species.
   E.CalciReactants = 1;
   E.CalciSpecies = 1;

@@ -1,0 +1,17 @@
+// The exponential and the natural logarithm of extended values, from the four
+// basic operations only. The hardware's own instructions for them round their
+// last bit differently from one processor to the next, so a fit would print
+// other last digits on another machine; these give the same bits everywhere,
+// within about one unit in the last place of the exact value. Faults raise the
+// floating-point flags as the library functions do: overflow for a result too
+// large, division by zero for Ln(0), invalid operation for Ln of a negative.
+#pragma once
+
+#include "Model.h"
+
+namespace svx {
+
+extended Exp(extended x);
+extended Ln(extended x);
+
+}  // namespace svx
