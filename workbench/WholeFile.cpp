@@ -42,9 +42,12 @@ QByteArray RandomSuffix() {
   return suffix;
 }
 
-// Every byte at the start of the file, or the error code.
-int WriteAtStart(int fd, const QByteArray& bytes) {
-  qsizetype done = 0;
+// Every byte at the start of the file, or the error code; `written`, when
+// given, counts the bytes written.
+int WriteAtStart(int fd, const QByteArray& bytes, qsizetype* written = nullptr) {
+  qsizetype uncounted = 0;
+  qsizetype& done = written != nullptr ? *written : uncounted;
+  done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done), done);
     if (n < 0 && errno == EINTR) continue;
@@ -87,6 +90,7 @@ int WholeFileWriter::Refused(int code) {
 
 int WholeFileWriter::Write(const QByteArray& bytes) {
   Refused(0);
+  damageCause_ = 0;
   const QByteArray native = QFile::encodeName(target_);
   if (options_.ReadOnlyAttribute &&
       (OwnerMayNotWrite(QFile::encodeName(QFileInfo(target_).absolutePath())) || OwnerMayNotWrite(native))) {
@@ -185,13 +189,20 @@ int WholeFileWriter::Commit() {
 }
 
 int WholeFileWriter::WriteInPlace() {
-  int code = WriteAtStart(fd_, bytes_);
+  qsizetype written = 0;
+  int code = WriteAtStart(fd_, bytes_, &written);
+  // A write refused at its first byte has changed nothing.
+  const bool changed = code == 0 || written > 0;
   if (code == 0 && ::ftruncate(fd_, bytes_.size()) != 0) code = errno;
   if (code == 0 && ::fsync(fd_) != 0) code = errno;
-  if (code != 0) {
+  if (code != 0 && changed) {
     // The old contents go back where the new ones stopped; the room taken
-    // for the new ones holds them.
-    if (WriteAtStart(fd_, old_) == 0 && ::ftruncate(fd_, old_.size()) == 0) ::fsync(fd_);
+    // for the new ones holds them. Only once they are on the disk again is
+    // the file whole.
+    if (WriteAtStart(fd_, old_) != 0 || ::ftruncate(fd_, old_.size()) != 0 || ::fsync(fd_) != 0) {
+      damageCause_ = code;
+      code = kTargetDamaged;
+    }
   }
   const int fd = fd_;
   fd_ = -1;
