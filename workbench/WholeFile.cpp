@@ -162,7 +162,9 @@ int WholeFileWriter::BackUpTarget(const QString& backup) {
       code = ::link(native.constData(), link.constData()) == 0 ? 0 : errno;
       if (code != 0) continue;
       code = ::rename(link.constData(), bak.constData()) == 0 ? 0 : errno;
-      if (code != 0) ::unlink(link.constData());
+      // Where the backup already is the target (a hard link of it), the
+      // rename does nothing and leaves the new name too: it goes either way.
+      ::unlink(link.constData());
       return code;
     }
     // A file system without links takes a copy; a file written in place
