@@ -152,27 +152,25 @@ int WholeFileWriter::BackUpTarget(const QString& backup) {
   if (!written_) return EBADF;
   const QByteArray native = QFile::encodeName(target_);
   if (!QFileInfo::exists(target_)) return 0;
+  if (inPlace_) return EACCES;
   const QByteArray bak = QFile::encodeName(backup);
   // The old file under a second name: the target keeps its own throughout,
   // and an older backup is replaced in one step.
-  if (!inPlace_) {
-    int code = EEXIST;
-    for (int attempt = 0; attempt < kNameAttempts && code == EEXIST; ++attempt) {
-      const QByteArray link = bak + RandomSuffix();
-      code = ::link(native.constData(), link.constData()) == 0 ? 0 : errno;
-      if (code != 0) continue;
-      code = ::rename(link.constData(), bak.constData()) == 0 ? 0 : errno;
-      // Where the backup already is the target (a hard link of it), the
-      // rename does nothing and leaves the new name too: it goes either way.
-      ::unlink(link.constData());
-      return code;
-    }
-    // A file system without links takes a copy; a file written in place
-    // would change under a link.
-    if (code != EPERM && code != EMLINK && code != EOPNOTSUPP && code != ENOSYS) return code;
+  int code = EEXIST;
+  for (int attempt = 0; attempt < kNameAttempts && code == EEXIST; ++attempt) {
+    const QByteArray link = bak + RandomSuffix();
+    code = ::link(native.constData(), link.constData()) == 0 ? 0 : errno;
+    if (code != 0) continue;
+    code = ::rename(link.constData(), bak.constData()) == 0 ? 0 : errno;
+    // Where the backup already is the target (a hard link of it), the
+    // rename does nothing and leaves the new name too: it goes either way.
+    ::unlink(link.constData());
+    return code;
   }
+  // A file system without links takes a copy.
+  if (code != EPERM && code != EMLINK && code != EOPNOTSUPP && code != ENOSYS) return code;
   try {
-    const std::optional<QByteArray> old = inPlace_ ? std::optional<QByteArray>(old_) : ReadWholeFile(target_);
+    const std::optional<QByteArray> old = ReadWholeFile(target_);
     if (!old) return errno != 0 ? errno : EIO;
     return WriteWholeFile(backup, *old);
   } catch (const EInOutError& e) {

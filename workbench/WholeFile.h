@@ -48,6 +48,8 @@ class WholeFileWriter {
   // `backup` too (a hard link, or a copy where the file system takes none),
   // replacing an older backup in one step; the target keeps its name all the
   // while. Nothing to keep when there is no target. 0, or the error code.
+  // A write in place keeps no backup (EACCES): the folder that took no
+  // temporary file takes no second name either.
   int BackUpTarget(const QString& backup);
   // The written contents become the target, and its folder is synced so that
   // the new name outlasts a power cut. 0, or the error code.

@@ -348,6 +348,29 @@ INSTANTIATE_TEST_SUITE_P(
                       InPlaceCase{"TheDiskRefusesTheOldContentsToo", 0, "", "x", kTargetDamaged, "old"}),
     [](const ::testing::TestParamInfo<InPlaceCase>& c) { return std::string(c.param.name); });
 
+// The backup keeps the target under a second name; a target written in place
+// has none to give, as its folder takes no new name.
+TEST(WholeFile, AWriteInPlaceKeepsNoBackup) {
+  TempDir dir;
+  const std::string path =
+      InLockedFolder(dir.file("locked"), "X.DAT", [](const std::string& p) { WriteFile(p, "old"); });
+  fs::create_directory(dir.file("open"));
+  PlainUser::Give(dir.file("open"));
+  {
+    PlainUser user;
+    if (!user.Ready()) GTEST_SKIP() << user.Why();
+    for (const std::string& backup : {dir.file("locked/X.BAK"), dir.file("open/X.BAK")}) {
+      SCOPED_TRACE(backup);
+      WholeFileWriter writer(Q(path), {false, true});
+      ASSERT_EQ(writer.Write("new"), 0);
+      EXPECT_EQ(writer.BackUpTarget(Q(backup)), EACCES);
+    }
+  }
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(Names(dir.file("locked")), std::vector<std::string>{"X.DAT"});
+  EXPECT_TRUE(fs::is_empty(dir.file("open"))) << "no backup made elsewhere either";
+}
+
 TEST(WholeFile, AFifoInAFolderWithoutTheRightToAddAFileIsRefusedWithoutWaiting) {
   TempDir dir;
   const std::string fifo = InLockedFolder(dir.file("locked"), "RUN.DAT",
