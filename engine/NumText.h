@@ -83,9 +83,10 @@ int ValInt(const std::string& text, integer& value);
 // success, otherwise the 1-based position of the offending character.
 int ValReal(const std::string& text, extended& value);
 
-// The one-by-one mode's R-factor change as typed: the first "," and then the
-// first "." become the decimal point; only a finite value from 0 up to the
-// largest single-precision value is taken.
+// The one-by-one mode's R-factor change as typed, whatever the locale: the
+// first "," is read as a decimal point, and a "." is one already (so "2,5e-7"
+// and "2.5e-7" are alike, and a text with both is refused); only a finite
+// value from 0 up to the largest single-precision value is taken.
 bool ParseDeltaRF(std::string text, float& value);
 
 }  // namespace svx

@@ -77,7 +77,7 @@ int OpenRegularFile(const std::string& name, int flags, mode_t mode) {
   }
   if (code == 0) return fd;
   ::close(fd);
-  errno = code != 0 ? code : EIO;
+  errno = code;
   return -1;
 }
 

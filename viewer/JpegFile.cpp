@@ -50,6 +50,13 @@ JpegReadResult ReadJpegFile(const QString& path, QSize fitInto) {
     result.Error = "Cannot open file " + Quoted(path) + ".";
     return result;
   }
+  // A regular file is read as any other, waiting for its disk.
+  if (const int status = ::fcntl(fd, F_GETFL); status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int code = errno;
+    ::close(fd);
+    result.Error = "Cannot open file " + Quoted(path) + " (" + QString::fromLocal8Bit(std::strerror(code)) + ").";
+    return result;
+  }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);

@@ -496,8 +496,17 @@ bool TEditForm::WriteTextFile() {
     error = QStringLiteral("Cannot save file \"%1\": the character \"%2\" (%3) cannot be written in its "
                            "character set (%4)")
                 .arg(FileName, unwritable, CodePoint(unwritable), CharsetName(encoding_));
-  } else if (const int code = WriteWholeFile(FullPath(FileName), *bytes, kEditorWrite); code != 0) {
-    error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemErrorText(code));
+  } else {
+    WholeFileWriter out(FullPath(FileName), kEditorWrite);
+    int code = out.Write(*bytes);
+    if (code == 0) code = out.Commit();
+    if (code == kTargetDamaged) {
+      error = QStringLiteral("Cannot create file \"%1\". %2, and its old contents could not be put back: the file "
+                             "is damaged")
+                  .arg(FileName, SystemErrorText(out.DamageCause()));
+    } else if (code != 0) {
+      error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemErrorText(code));
+    }
   }
   if (!error.isEmpty()) {
     ShowException(EInOutError(0, error.toLocal8Bit().toStdString()));

@@ -42,9 +42,12 @@ QByteArray RandomSuffix() {
   return suffix;
 }
 
-// Every byte at the start of the file, or the error code.
-int WriteAtStart(int fd, const QByteArray& bytes) {
-  qsizetype done = 0;
+// Every byte at the start of the file, or the error code; `written`, when
+// given, counts the bytes written.
+int WriteAtStart(int fd, const QByteArray& bytes, qsizetype* written = nullptr) {
+  qsizetype uncounted = 0;
+  qsizetype& done = written != nullptr ? *written : uncounted;
+  done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done), done);
     if (n < 0 && errno == EINTR) continue;
@@ -87,6 +90,7 @@ int WholeFileWriter::Refused(int code) {
 
 int WholeFileWriter::Write(const QByteArray& bytes) {
   Refused(0);
+  damageCause_ = 0;
   const QByteArray native = QFile::encodeName(target_);
   if (options_.ReadOnlyAttribute &&
       (OwnerMayNotWrite(QFile::encodeName(QFileInfo(target_).absolutePath())) || OwnerMayNotWrite(native))) {
@@ -148,25 +152,25 @@ int WholeFileWriter::BackUpTarget(const QString& backup) {
   if (!written_) return EBADF;
   const QByteArray native = QFile::encodeName(target_);
   if (!QFileInfo::exists(target_)) return 0;
+  if (inPlace_) return EACCES;
   const QByteArray bak = QFile::encodeName(backup);
   // The old file under a second name: the target keeps its own throughout,
   // and an older backup is replaced in one step.
-  if (!inPlace_) {
-    int code = EEXIST;
-    for (int attempt = 0; attempt < kNameAttempts && code == EEXIST; ++attempt) {
-      const QByteArray link = bak + RandomSuffix();
-      code = ::link(native.constData(), link.constData()) == 0 ? 0 : errno;
-      if (code != 0) continue;
-      code = ::rename(link.constData(), bak.constData()) == 0 ? 0 : errno;
-      if (code != 0) ::unlink(link.constData());
-      return code;
-    }
-    // A file system without links takes a copy; a file written in place
-    // would change under a link.
-    if (code != EPERM && code != EMLINK && code != EOPNOTSUPP && code != ENOSYS) return code;
+  int code = EEXIST;
+  for (int attempt = 0; attempt < kNameAttempts && code == EEXIST; ++attempt) {
+    const QByteArray link = bak + RandomSuffix();
+    code = ::link(native.constData(), link.constData()) == 0 ? 0 : errno;
+    if (code != 0) continue;
+    code = ::rename(link.constData(), bak.constData()) == 0 ? 0 : errno;
+    // Where the backup already is the target (a hard link of it), the
+    // rename does nothing and leaves the new name too: it goes either way.
+    ::unlink(link.constData());
+    return code;
   }
+  // A file system without links takes a copy.
+  if (code != EPERM && code != EMLINK && code != EOPNOTSUPP && code != ENOSYS) return code;
   try {
-    const std::optional<QByteArray> old = inPlace_ ? std::optional<QByteArray>(old_) : ReadWholeFile(target_);
+    const std::optional<QByteArray> old = ReadWholeFile(target_);
     if (!old) return errno != 0 ? errno : EIO;
     return WriteWholeFile(backup, *old);
   } catch (const EInOutError& e) {
@@ -185,13 +189,20 @@ int WholeFileWriter::Commit() {
 }
 
 int WholeFileWriter::WriteInPlace() {
-  int code = WriteAtStart(fd_, bytes_);
+  qsizetype written = 0;
+  int code = WriteAtStart(fd_, bytes_, &written);
+  // A write refused at its first byte has changed nothing.
+  const bool changed = code == 0 || written > 0;
   if (code == 0 && ::ftruncate(fd_, bytes_.size()) != 0) code = errno;
   if (code == 0 && ::fsync(fd_) != 0) code = errno;
-  if (code != 0) {
+  if (code != 0 && changed) {
     // The old contents go back where the new ones stopped; the room taken
-    // for the new ones holds them.
-    if (WriteAtStart(fd_, old_) == 0 && ::ftruncate(fd_, old_.size()) == 0) ::fsync(fd_);
+    // for the new ones holds them. Only once they are on the disk again is
+    // the file whole.
+    if (WriteAtStart(fd_, old_) != 0 || ::ftruncate(fd_, old_.size()) != 0 || ::fsync(fd_) != 0) {
+      damageCause_ = code;
+      code = kTargetDamaged;
+    }
   }
   const int fd = fd_;
   fd_ = -1;

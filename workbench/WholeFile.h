@@ -23,9 +23,15 @@ struct WholeFileOptions {
   // written, it is overwritten in place, after the room for the new contents
   // has been reserved: a disk without that room still leaves it whole, a file
   // system that cannot reserve room refuses the write (EOPNOTSUPP), and a
-  // write that fails midway puts the old contents back.
+  // write that fails midway puts the old contents back (kTargetDamaged when
+  // that fails too).
   bool DirectWhereNoTemporaryFile = false;
 };
+
+// A write in place that failed after it had changed the target, and could
+// not put the old contents back either: the target holds neither whole. No
+// errno has this value.
+constexpr int kTargetDamaged = -1;
 
 class WholeFileWriter {
  public:
@@ -42,10 +48,15 @@ class WholeFileWriter {
   // `backup` too (a hard link, or a copy where the file system takes none),
   // replacing an older backup in one step; the target keeps its name all the
   // while. Nothing to keep when there is no target. 0, or the error code.
+  // A write in place keeps no backup (EACCES): the folder that took no
+  // temporary file takes no second name either.
   int BackUpTarget(const QString& backup);
   // The written contents become the target, and its folder is synced so that
   // the new name outlasts a power cut. 0, or the error code.
   int Commit();
+  // After a Commit that gave kTargetDamaged: the error code of the write
+  // that failed.
+  int DamageCause() const { return damageCause_; }
   // The file that is replaced: the path, or the file that a link leads to.
   const QString& Target() const { return target_; }
 
@@ -60,6 +71,7 @@ class WholeFileWriter {
   QByteArray bytes_;      // kept for a write in place
   QByteArray old_;        // the target's contents before a write in place
   int fd_ = -1;
+  int damageCause_ = 0;
   bool inPlace_ = false;
   bool written_ = false;
 };

@@ -1,12 +1,48 @@
 // Reading picture files: full size, reduced for a preview, and the refusals.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
 
 #include <QFile>
 #include <QImageReader>
 
 #include "JpegFile.h"
 #include "ViewerTestSupport.h"
+
+// Every read of this test program passes here first, so that a test sees the
+// flags of a watched file's descriptor as each read finds them.
+namespace {
+
+struct WatchedFile {
+  dev_t Device;
+  ino_t Inode;
+};
+std::atomic<const WatchedFile*> watchedFile{nullptr};
+// For each read of the watched file: whether its descriptor had O_NONBLOCK set.
+std::vector<bool> watchedReadsNonBlocking;
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+  static const auto real = [] {
+    void* symbol = ::dlsym(RTLD_NEXT, "read");
+    ssize_t (*fn)(int, void*, size_t);
+    static_assert(sizeof fn == sizeof symbol);
+    std::memcpy(&fn, &symbol, sizeof fn);
+    return fn;
+  }();
+  struct stat st {};
+  if (const WatchedFile* watched = watchedFile.load();
+      watched != nullptr && ::fstat(fd, &st) == 0 && st.st_dev == watched->Device && st.st_ino == watched->Inode) {
+    watchedReadsNonBlocking.push_back((::fcntl(fd, F_GETFL) & O_NONBLOCK) != 0);
+  }
+  return real(fd, buffer, count);
+}
 
 namespace fotoview {
 namespace {
@@ -26,6 +62,24 @@ TEST_F(JpegFileTest, DecodesAtFullSize) {
   EXPECT_EQ(read.Picture.size(), QSize(1000, 700));
   EXPECT_TRUE(Near(read.Picture.pixelColor(10, 10), Qt::yellow));
   EXPECT_TRUE(Near(read.Picture.pixelColor(990, 690), Qt::darkBlue));
+}
+
+// The descriptor opened without waiting is read in the ordinary, waiting mode:
+// a file system may answer a non-blocking read with EAGAIN rather than wait
+// for its data.
+TEST_F(JpegFileTest, TheFileIsReadWithoutNonBlockingMode) {
+  const QString path = file("plain.jpg");
+  WriteJpeg(path, QSize(64, 48));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  const WatchedFile watched{st.st_dev, st.st_ino};
+  watchedReadsNonBlocking.clear();
+  watchedFile = &watched;
+  const JpegReadResult read = ReadJpegFile(path);
+  watchedFile = nullptr;
+  ASSERT_TRUE(read.Ok()) << test::Printable(read.Error);
+  ASSERT_FALSE(watchedReadsNonBlocking.empty()) << "the file was read";
+  for (const bool nonBlocking : watchedReadsNonBlocking) EXPECT_FALSE(nonBlocking);
 }
 
 // A larger picture is reduced to fit, keeping its proportions; a smaller one is not enlarged.

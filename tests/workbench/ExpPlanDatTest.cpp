@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -182,6 +183,54 @@ TEST_F(ExpPlanDatTest, TheSavedFileKeepsItsNameAtEveryStepOfTheBackup) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name.rfind("X.", 0) != 0 || name == "X.BAK" || name == "X.DAT") << "left behind: " << name;
     }
+  }
+}
+
+// A backup that already is the saved file itself, by a hard link or left so by
+// a save whose last step failed, becomes the old file beside the new one, and
+// nothing else is left behind.
+TEST_F(ExpPlanDatTest, ABackupThatIsTheSavedFileItselfEndsAsTheOldFile) {
+  EnterSmallSystem();
+  const QString dat = Path(QStringLiteral("X.DAT"));
+  const std::pair<const char*, std::function<void()>> starts[] = {
+      {"hard link", [&] { fs::create_hard_link(file("X.DAT"), file("X.BAK")); }},
+      {"a save whose last rename failed",
+       [&] {
+         WriteFile(file("X.BAK"), "older backup\r\n");
+         SystemCallWatch watch;
+         watch.Before = [&](SystemCall& call) {
+           return call.What == SystemCall::Kind::Rename && call.To == dat.toStdString() ? EIO : 0;
+         };
+         boxes_.Asked.clear();
+         EXPECT_FALSE(Save(dat, true, 1));
+         EXPECT_EQ(boxes_.Texts().back(), QStringLiteral("I/O error 5 (Input/output error): '") + dat + "'");
+       }},
+  };
+  for (const auto& [how, makeSame] : starts) {
+    SCOPED_TRACE(how);
+    fs::remove(file("X.BAK"));
+    WriteFile(file("X.DAT"), "old contents\r\n");
+    makeSame();
+    ASSERT_TRUE(fs::equivalent(file("X.DAT"), file("X.BAK")));
+    std::vector<std::string> states;
+    {
+      SystemCallWatch watch;
+      watch.After = [&](const SystemCall&) {
+        const std::string now = fs::exists(file("X.DAT")) ? ReadFile(file("X.DAT")) : "no X.DAT";
+        states.push_back(now == "old contents\r\n" ? "old" : now == kSmallSystemFile ? "new" : now);
+      };
+      ASSERT_TRUE(Save(dat, true));
+    }
+    for (const std::string& state : states) EXPECT_TRUE(state == "old" || state == "new") << state;
+    EXPECT_EQ(ReadFile(file("X.DAT")), kSmallSystemFile);
+    EXPECT_EQ(ReadFile(file("X.BAK")), "old contents\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("X.", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"X.BAK", "X.DAT"})) << "no temporary name is left";
   }
 }
 

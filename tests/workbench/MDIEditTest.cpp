@@ -39,8 +39,10 @@
 #include "Application.h"
 #include "Errors.h"
 #include "MDIEdit.h"
+#include "PlainUser.h"
 #include "RunHarness.h"
 #include "SmallFileSystem.h"
+#include "SystemCalls.h"
 #include "WorkbenchSupport.h"
 
 namespace svx::test {
@@ -787,6 +789,66 @@ TEST_F(EditorTest, ASaveThatTheDiskRefusesNamesTheReasonAndKeepsTheFile) {
     EXPECT_TRUE(Modified(editor));
     EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
     EXPECT_EQ(disk.Names(), (std::vector<std::string>{"CURRENT.OUT", "H2L.SQD"})) << "no temporary file stays";
+  }
+}
+
+// A save in place (the folder takes no temporary file) that fails once it has
+// changed the file puts the old text back; where that fails too, the box says
+// that the file is damaged.
+TEST_F(EditorTest, ASaveInPlaceThatCannotPutTheOldTextBackSaysTheFileIsDamaged) {
+  const std::string old = "the old text\r\n";
+  const QString name = Path(QStringLiteral("locked/RUN.DAT"));
+  struct Case {
+    const char* what;
+    bool oldPutBack;
+    QString box;
+    std::string holds;
+  };
+  const Case cases[] = {
+      {"the old text put back", true, QStringLiteral("Cannot create file \"") + name + "\". Input/output error", old},
+      // Half of the new text: 3000 typed characters and the 14 bytes of the old line.
+      {"the old text not put back", false,
+       QStringLiteral("Cannot create file \"") + name +
+           "\". Input/output error, and its old contents could not be put back: the file is damaged",
+       std::string(1507, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file("locked"));
+    const std::string path =
+        InLockedFolder(file("locked"), "RUN.DAT", [&](const std::string& p) { WriteFile(p, old); });
+    TEditForm* editor = NewEditor();
+    ASSERT_TRUE(editor->OpenFile(name));
+    Type(editor, QString(3000, QLatin1Char('n')));
+    struct stat target {};
+    ASSERT_EQ(::stat(path.c_str(), &target), 0);
+    boxes_.Asked.clear();
+    boxes_.Answer(BoxResult::Ok);
+    {
+      PlainUser user;
+      if (!user.Ready()) GTEST_SKIP() << user.Why();
+      SystemCallWatch watch;
+      int writes = 0;
+      // The first write of the file takes half its bytes, the next fails, and
+      // so do the writes after it unless the old text is to go back.
+      watch.Before = [&](SystemCall& call) {
+        struct stat st {};
+        if (call.What != SystemCall::Kind::Pwrite || ::fstat(call.Fd, &st) != 0 || st.st_ino != target.st_ino) return 0;
+        ++writes;
+        if (writes == 1) call.Count /= 2;
+        return writes == 2 || (writes > 2 && !c.oldPutBack) ? EIO : 0;
+      };
+      EXPECT_FALSE(editor->FileSaveItemClick());
+      EXPECT_GE(writes, 3) << "the old text was tried";
+    }
+    ASSERT_EQ(boxes_.Asked.size(), 1u);
+    EXPECT_EQ(boxes_.Asked[0].Caption, QStringLiteral("Solvarix"));
+    EXPECT_EQ(boxes_.Asked[0].Icon, BoxIcon::Error);
+    EXPECT_EQ(boxes_.Asked[0].Text, c.box);
+    EXPECT_EQ(ReadFile(path), c.holds);
+    EXPECT_TRUE(Modified(editor));
+    EXPECT_EQ(Panel(1), QStringLiteral("Modified"));
+    EXPECT_EQ(Text(editor), QString(3000, QLatin1Char('n')) + "the old text\n");
   }
 }
 

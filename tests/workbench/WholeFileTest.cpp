@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "PlainUser.h"
 #include "RegularFile.h"
 #include "SmallFileSystem.h"
 #include "SystemCalls.h"
@@ -44,39 +44,6 @@ unsigned Mode(const std::string& path) {
   ::stat(path.c_str(), &st);
   return st.st_mode & 07777;
 }
-
-// Runs as a user without an administrator's rights for its lifetime, so that a
-// folder's missing write right counts (the tests run as root).
-class PlainUser {
- public:
-  static constexpr uid_t kNobody = 65534;
-  PlainUser() : wasRoot_(::geteuid() == 0) {
-    if (!wasRoot_) return;
-    switched_ = ::setegid(kNobody) == 0 && ::seteuid(kNobody) == 0;
-    if (!switched_) why_ = std::string("the user cannot be changed here (") + std::strerror(errno) + ")";
-    // The change of user hides /proc/self from the process, where the
-    // watched calls name their files.
-    if (switched_) ::prctl(PR_SET_DUMPABLE, 1);
-  }
-  ~PlainUser() {
-    if (!wasRoot_) return;
-    EXPECT_EQ(::seteuid(0), 0);
-    EXPECT_EQ(::setegid(0), 0);
-  }
-  bool Ready() const { return !wasRoot_ || switched_; }
-  const std::string& Why() const { return why_; }
-  // Hands a file or folder over to the plain user.
-  static void Give(const std::string& path) {
-    if (::geteuid() == 0) {
-      EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
-    }
-  }
-
- private:
-  bool wasRoot_;
-  bool switched_ = false;
-  std::string why_;
-};
 
 TEST(WholeFile, ReplacesTheFileAndKeepsItsRights) {
   TempDir dir;
@@ -200,20 +167,6 @@ TEST(WholeFile, TheReadOnlyAttributeRefusesEvenAnAdministrator) {
   EXPECT_EQ(Names(dir.file("ro")), std::vector<std::string>{"IN.IN"});
 }
 
-// The folder "locked" of `dir`, which takes no new file from the plain user,
-// holding `name` (made by `make`, then handed over to that user); its path.
-std::string InLockedFolder(const TempDir& dir, const std::string& name,
-                           const std::function<void(const std::string&)>& make) {
-  const std::string folder = dir.file("locked");
-  const std::string path = folder + "/" + name;
-  fs::create_directory(folder);
-  make(path);
-  PlainUser::Give(folder);
-  PlainUser::Give(path);
-  ::chmod(folder.c_str(), 0555);
-  return path;
-}
-
 // Full, read-only and missing: the system's own code, and the old file whole.
 
 struct FailedWrite {
@@ -272,12 +225,8 @@ TEST(WholeFile, ASmallDiskStillTakesWhatFits) {
 TEST(WholeFile, AFolderWithoutTheRightToAddAFileIsWrittenInPlaceWhereAllowed) {
   TempDir dir;
   const std::string folder = dir.file("locked");
-  const std::string path = dir.file("locked/RUN.DAT");
-  fs::create_directory(folder);
-  WriteFile(path, "the old text\r\n");
-  PlainUser::Give(folder);
-  PlainUser::Give(path);
-  ::chmod(folder.c_str(), 0555);
+  const std::string path =
+      InLockedFolder(folder, "RUN.DAT", [](const std::string& p) { WriteFile(p, "the old text\r\n"); });
   {
     PlainUser user;
     if (!user.Ready()) GTEST_SKIP() << user.Why();
@@ -303,7 +252,8 @@ TEST(WholeFile, AWriteInPlaceOnAFullDiskLeavesTheFileWhole) {
   SmallFileSystem disk(dir.path());
   SVX_NEEDS_SMALL_FILE_SYSTEM(disk);
   const std::string old(1389, 'o');
-  const std::string path = InLockedFolder(dir, "H2L.SQD", [&](const std::string& p) { WriteFile(p, old); });
+  const std::string path =
+      InLockedFolder(dir.file("locked"), "H2L.SQD", [&](const std::string& p) { WriteFile(p, old); });
   disk.Fill(0);
   {
     PlainUser user;
@@ -315,22 +265,35 @@ TEST(WholeFile, AWriteInPlaceOnAFullDiskLeavesTheFileWhole) {
 
 // The write in place, case by case: the room reserved before a byte changes;
 // a file system that cannot reserve it refuses the save; a write that fails
-// midway puts the old contents back; a FIFO is refused without waiting.
+// once it has changed the file puts the old contents back, and where that
+// fails too the file is named damaged; a FIFO is refused without waiting.
 struct InPlaceCase {
   const char* name;
-  int fallocateFails;   // the error that reserving the room gives, 0 for none
-  bool writeFailsMidway;  // half the bytes written, then EIO
+  int fallocateFails;  // the error that reserving the room gives, 0 for none
+  // The target's pwrite and fsync calls in turn, one letter each: "h" writes
+  // half its bytes, "x" fails with EIO, "+" goes through; past the end the
+  // last letter holds, and none at all lets every call through.
+  const char* writes;
+  const char* syncs;
   int code;             // what the write gives
-  bool replaced;        // the file holds the new contents
+  const char* holds;    // "old", "new" or "half": the first half of the new contents only
 };
 
 class WholeFileInPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+// The letter of `script` for its `n`th call, counted from 1.
+char Step(const char* script, int n) {
+  const std::size_t length = std::strlen(script);
+  return length == 0 ? '+' : script[std::min<std::size_t>(std::size_t(n), length) - 1];
+}
 
 TEST_P(WholeFileInPlace, IsWholeOrNotAtAll) {
   const InPlaceCase& c = GetParam();
   TempDir dir;
   const std::string old(1389, 'o');
-  const std::string path = InLockedFolder(dir, "H2L.SQD", [&](const std::string& p) { WriteFile(p, old); });
+  const QByteArray bytes(3000, 'n');
+  const std::string path =
+      InLockedFolder(dir.file("locked"), "H2L.SQD", [&](const std::string& p) { WriteFile(p, old); });
   struct stat target {};
   ASSERT_EQ(::stat(path.c_str(), &target), 0);
   auto isTarget = [&](const SystemCall& call) {
@@ -341,17 +304,23 @@ TEST_P(WholeFileInPlace, IsWholeOrNotAtAll) {
     PlainUser user;
     if (!user.Ready()) GTEST_SKIP() << user.Why();
     SystemCallWatch watch;
-    int writes = 0;
+    int writes = 0, syncs = 0;
     watch.Before = [&](SystemCall& call) {
       if (!isTarget(call)) return 0;
+      char step = '+';
       if (call.What == SystemCall::Kind::Fallocate) return c.fallocateFails;
-      if (call.What == SystemCall::Kind::Pwrite && c.writeFailsMidway && ++writes <= 2) {
-        if (writes == 1) call.Count /= 2;
-        return writes == 2 ? EIO : 0;
-      }
-      return 0;
+      if (call.What == SystemCall::Kind::Pwrite) step = Step(c.writes, ++writes);
+      if (call.What == SystemCall::Kind::Fsync) step = Step(c.syncs, ++syncs);
+      if (step == 'h') call.Count /= 2;
+      return step == 'x' ? EIO : 0;
     };
-    EXPECT_EQ(WriteWholeFile(Q(path), QByteArray(3000, 'n'), {false, true}), c.code);
+    WholeFileWriter writer(Q(path), {false, true});
+    int code = writer.Write(bytes);
+    if (code == 0) code = writer.Commit();
+    EXPECT_EQ(code, c.code);
+    if (code == kTargetDamaged) {
+      EXPECT_EQ(writer.DamageCause(), EIO) << "the failed write's own reason";
+    }
     bool reserved = false, writtenUnreserved = false;
     for (const SystemCall& call : watch.Calls) {
       if (!isTarget(call)) continue;
@@ -360,22 +329,52 @@ TEST_P(WholeFileInPlace, IsWholeOrNotAtAll) {
     }
     EXPECT_FALSE(writtenUnreserved) << "a byte written before the room was reserved";
   }
-  EXPECT_EQ(ReadFile(path), c.replaced ? std::string(3000, 'n') : old);
+  const std::string holds = c.holds;
+  EXPECT_EQ(ReadFile(path), holds == "old" ? old : std::string(holds == "new" ? 3000 : 1500, 'n'));
   EXPECT_EQ(Names(dir.file("locked")), std::vector<std::string>{"H2L.SQD"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WholeFileInPlace,
-    ::testing::Values(InPlaceCase{"RoomReserved", 0, false, 0, true},
-                      InPlaceCase{"RoomNotReservable", EOPNOTSUPP, false, EOPNOTSUPP, false},
-                      InPlaceCase{"NoReservingAtAll", ENOSYS, false, ENOSYS, false},
-                      InPlaceCase{"AWriteFailsMidway", 0, true, EIO, false}),
+    ::testing::Values(InPlaceCase{"RoomReserved", 0, "", "", 0, "new"},
+                      InPlaceCase{"RoomNotReservable", EOPNOTSUPP, "", "", EOPNOTSUPP, "old"},
+                      InPlaceCase{"NoReservingAtAll", ENOSYS, "", "", ENOSYS, "old"},
+                      InPlaceCase{"AWriteFailsMidway", 0, "hx+", "", EIO, "old"},
+                      InPlaceCase{"AWriteFailsMidwayAndSoDoesPuttingTheOldBack", 0, "hx", "", kTargetDamaged, "half"},
+                      // Nothing changed, nothing to put back: a plain refusal.
+                      InPlaceCase{"AWriteFailsAtItsFirstByte", 0, "x", "", EIO, "old"},
+                      InPlaceCase{"TheDiskRefusesTheNewContents", 0, "", "x+", EIO, "old"},
+                      // The old contents are read back, but the disk did not take them.
+                      InPlaceCase{"TheDiskRefusesTheOldContentsToo", 0, "", "x", kTargetDamaged, "old"}),
     [](const ::testing::TestParamInfo<InPlaceCase>& c) { return std::string(c.param.name); });
+
+// The backup keeps the target under a second name; a target written in place
+// has none to give, as its folder takes no new name.
+TEST(WholeFile, AWriteInPlaceKeepsNoBackup) {
+  TempDir dir;
+  const std::string path =
+      InLockedFolder(dir.file("locked"), "X.DAT", [](const std::string& p) { WriteFile(p, "old"); });
+  fs::create_directory(dir.file("open"));
+  PlainUser::Give(dir.file("open"));
+  {
+    PlainUser user;
+    if (!user.Ready()) GTEST_SKIP() << user.Why();
+    for (const std::string& backup : {dir.file("locked/X.BAK"), dir.file("open/X.BAK")}) {
+      SCOPED_TRACE(backup);
+      WholeFileWriter writer(Q(path), {false, true});
+      ASSERT_EQ(writer.Write("new"), 0);
+      EXPECT_EQ(writer.BackUpTarget(Q(backup)), EACCES);
+    }
+  }
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(Names(dir.file("locked")), std::vector<std::string>{"X.DAT"});
+  EXPECT_TRUE(fs::is_empty(dir.file("open"))) << "no backup made elsewhere either";
+}
 
 TEST(WholeFile, AFifoInAFolderWithoutTheRightToAddAFileIsRefusedWithoutWaiting) {
   TempDir dir;
-  const std::string fifo =
-      InLockedFolder(dir, "RUN.DAT", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); });
+  const std::string fifo = InLockedFolder(dir.file("locked"), "RUN.DAT",
+                                          [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); });
   PlainUser user;
   if (!user.Ready()) GTEST_SKIP() << user.Why();
   auto write = std::async(std::launch::async, [&] { return WriteWholeFile(Q(fifo), "new", {false, true}); });
