@@ -658,24 +658,47 @@ void TMainForm::WindowCascadeItemClick() {
   const int step = CascadeStep();
   // The least a child is made: its title bar and a few lines of its own.
   const QSize least(8 * step, 3 * step);
-  // More children than one cascade holds go on in a second one that starts
-  // right of every title bar's start in the first, and so on; beyond what
-  // the area's width holds, from the first one again. Near the right edge a
-  // cascade goes straight down: each title bar still shows above the next.
-  const int places = std::max(1, (area.height() - least.height()) / step + 1);
-  const int cascades = std::max(1, (area.width() - least.width()) / (places * step) + 1);
-  int n = 0;
+  // The narrowest a lane is made: the top child there still shows its icon,
+  // its buttons and a short title.
+  const int narrowest = 5 * step;
+  QList<QMdiSubWindow*> subs;
   for (QMdiSubWindow* sub : MdiArea->subWindowList(QMdiArea::StackingOrder)) {
-    if (!sub->isVisible() || sub->isMinimized()) continue;
+    if (sub->isVisible() && !sub->isMinimized()) subs << sub;
+  }
+  const int n = static_cast<int>(subs.size());
+  // More children than one cascade holds go on in further cascades side by
+  // side, each in a lane of its own, as wide as the area allows. A cascade
+  // goes straight down where it would run into the next lane, so that the
+  // later lanes cover only what its title bars have beyond its own, and its
+  // top child ends where the next lane begins: its whole title bar shows.
+  // The last lane goes to the right edge and is never narrower than the
+  // least child.
+  const int places = std::max(1, (area.height() - least.height()) / step + 1);
+  const int mostLanes = std::max(1, (area.width() - least.width()) / narrowest + 1);
+  // Beyond what the narrowest lanes hold, the children lowest in the stack
+  // lie behind the first lane's first child, rather than over the title
+  // bars of the others.
+  const int behind = std::max(0, n - mostLanes * places);
+  const int lanes = std::max(1, (n - behind + places - 1) / places);
+  const int lane =
+      lanes == 1 ? area.width() : std::min(area.width() / lanes, (area.width() - least.width()) / (lanes - 1));
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* sub = subs[i];
     if (sub->isMaximized()) sub->showNormal();
-    const int k = n % places;
-    const int start = (n / places) % cascades * places * step;
-    const QPoint at(std::max(start, std::min(start + k * step, area.width() - least.width())), k * step);
-    const QSize room(area.width() - at.x(), area.height() - at.y());
-    sub->resize(sub->size().boundedTo(room).expandedTo(least));
+    const int place = std::max(0, i - behind);
+    const int cascade = place / places, k = place % places;
+    const int left = cascade * lane;
+    const int right = cascade == lanes - 1 ? area.width() : left + lane;
+    const QPoint at(std::max(left, std::min(left + k * step, right - least.width())), k * step);
+    QSize room(area.width() - at.x(), area.height() - at.y());
+    QSize smallest = least;
+    if (i >= behind && k == places - 1 && cascade < lanes - 1) {
+      room.setWidth(right - at.x());
+      smallest = least.boundedTo(room);
+    }
+    sub->resize(sub->size().boundedTo(room).expandedTo(smallest));
     sub->move(at);
     sub->raise();
-    ++n;
   }
   nextCascadePlace_ = n < places ? n : 0;
   if (active != nullptr) MdiArea->setActiveSubWindow(active);

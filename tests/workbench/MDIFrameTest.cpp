@@ -551,15 +551,21 @@ TEST_F(MainFormTest, CascadeKeepsEveryChildsSizeAndTheActiveOneOnTop) {
   EXPECT_EQ(after.back(), subs[1]) << "the active child on top";
 }
 
+// The visible children from the bottom of the stack to the top.
+QList<QMdiSubWindow*> VisibleStack(TMainForm& f) {
+  QList<QMdiSubWindow*> stack;
+  for (QMdiSubWindow* sub : f.MdiArea->subWindowList(QMdiArea::StackingOrder)) {
+    if (sub->isVisible() && !sub->isMinimized()) stack << sub;
+  }
+  return stack;
+}
+
 // Each visible child's title bar shows in part at least, uncovered by the
 // children above it, and each child is wholly inside the area.
 void ExpectEveryTitleBarInView(TMainForm& f) {
   const QRect view(QPoint(0, 0), f.MdiArea->viewport()->size());
   const int titleHeight = f.MdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, f.MdiArea);
-  QList<QMdiSubWindow*> stack;
-  for (QMdiSubWindow* sub : f.MdiArea->subWindowList(QMdiArea::StackingOrder)) {
-    if (sub->isVisible() && !sub->isMinimized()) stack << sub;
-  }
+  const QList<QMdiSubWindow*> stack = VisibleStack(f);
   for (qsizetype i = 0; i < stack.size(); ++i) {
     SCOPED_TRACE(i);
     const QRect window = stack[i]->geometry();
@@ -602,6 +608,111 @@ TEST_F(MainFormTest, CascadeOfMoreChildrenThanOneCascadeHoldsLeavesEveryTitleBar
   for (int i = 0; i < 30; ++i) f.FileNewItemClick();
   Trigger(&f, QStringLiteral("WindowCascadeItem"));
   ExpectEveryTitleBarInView(f);
+}
+
+// Cascades side by side, as a user sees them: each starts at the top and goes
+// one title bar further down with each child, never to the left; each later
+// cascade starts right of the one before. The left end of every title bar
+// (its icon and a stretch to click on) shows beside every child above it, and
+// the top child of each cascade shows its whole title bar. A child keeps the
+// size it had (`before`) unless it reaches the area's edge, or is the top of
+// a cascade with another beside it.
+void ExpectCascadesSideBySide(TMainForm& f, const QList<QMdiSubWindow*>& stack, const QList<QSize>& before) {
+  ASSERT_GE(stack.size(), 2);
+  ASSERT_EQ(stack.size(), before.size());
+  const QRect view(QPoint(0, 0), f.MdiArea->viewport()->size());
+  const int titleHeight = f.MdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, f.MdiArea);
+  const int d = stack[1]->y() - stack[0]->y();
+  EXPECT_GT(d, titleHeight) << "each title bar shows above the next";
+  EXPECT_LT(d, 2 * titleHeight);
+  QList<qsizetype> starts;  // where each cascade starts in the stack
+  for (qsizetype i = 0; i < stack.size(); ++i) {
+    if (stack[i]->y() == 0) starts << i;
+  }
+  ASSERT_EQ(starts.front(), 0);
+  for (qsizetype c = 0; c < starts.size(); ++c) {
+    const qsizetype first = starts[c];
+    const qsizetype last = c + 1 < starts.size() ? starts[c + 1] - 1 : stack.size() - 1;
+    SCOPED_TRACE(testing::Message() << "cascade " << c << " of " << starts.size());
+    if (c > 0) {
+      EXPECT_GT(stack[first]->x(), stack[starts[c - 1]]->x()) << "right of the one before";
+    }
+    for (qsizetype i = first; i <= last; ++i) {
+      SCOPED_TRACE(i);
+      const QRect window = stack[i]->geometry();
+      EXPECT_TRUE(view.contains(window)) << window.x() << "," << window.y() << " " << window.width() << " x "
+                                         << window.height();
+      if (i > first) {
+        EXPECT_EQ(window.y() - stack[i - 1]->y(), d);
+        EXPECT_GE(window.x(), stack[i - 1]->x());
+      }
+      QRegion above;
+      for (qsizetype j = i + 1; j < stack.size(); ++j) above += stack[j]->geometry();
+      const QRect title(window.topLeft(), QSize(window.width(), titleHeight));
+      const QRect leftEnd(window.topLeft(), QSize(std::min(window.width(), 4 * titleHeight), titleHeight));
+      EXPECT_TRUE(above.intersected(leftEnd).isEmpty()) << "the title bar's left end is covered";
+      if (i == last) {
+        EXPECT_TRUE(above.intersected(title).isEmpty()) << "the top of its cascade shows its whole title bar";
+      }
+      if (window.right() < view.right() && (i < last || c + 1 == starts.size())) {
+        EXPECT_EQ(window.width(), before[i].width()) << "made narrower";
+      }
+      if (window.bottom() < view.bottom()) {
+        EXPECT_EQ(window.height(), before[i].height()) << "made shorter";
+      }
+    }
+  }
+}
+
+// Editors by the dozen, in main windows of a few sizes: however many there
+// are, later cascades stand beside the earlier ones and no title bar is lost.
+TEST_F(MainFormTest, CascadesOfManyChildrenStandSideBySide) {
+  struct Case {
+    QSize window;
+    int editors;
+  };
+  const Case cases[] = {{{800, 600}, 80}, {{800, 600}, 30}, {{800, 600}, 20}, {{800, 600}, 17},
+                        {{1280, 1024}, 150}, {{640, 480}, 30}, {{1280, 600}, 60}};
+  TMainForm& f = Form();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.editors << " editors in " << c.window.width() << " x " << c.window.height());
+    f.CloseAllClick();
+    ProcessEvents();
+    f.resize(c.window);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < c.editors; ++i) f.FileNewItemClick();
+    const QList<QMdiSubWindow*> stack = VisibleStack(f);
+    ASSERT_EQ(stack.size(), c.editors);
+    QList<QSize> before;
+    for (QMdiSubWindow* sub : stack) before << sub->size();
+    Trigger(&f, QStringLiteral("WindowCascadeItem"));
+    EXPECT_EQ(VisibleStack(f), stack) << "the order of the stack is kept";
+    ExpectCascadesSideBySide(f, stack, before);
+  }
+}
+
+// More children than the area shows the left ends of: the ones lowest in the
+// stack lie behind the first cascade's first child, at the top left, and all
+// the others stand side by side as above.
+TEST_F(MainFormTest, ChildrenBeyondWhatTheAreaShowsLieBehindTheFirst) {
+  TMainForm& f = Form();
+  f.resize(800, 600);
+  QCoreApplication::processEvents();
+  const int editors = 200;
+  for (int i = 0; i < editors; ++i) f.FileNewItemClick();
+  Trigger(&f, QStringLiteral("WindowCascadeItem"));
+  const QList<QMdiSubWindow*> stack = VisibleStack(f);
+  qsizetype atTopLeft = 0;
+  while (atTopLeft < stack.size() && stack[atTopLeft]->pos() == QPoint(0, 0)) ++atTopLeft;
+  // A row of title bars 800 wide holds the left ends of no more than 8 of
+  // them, four title bars' height each; the area is less than 30 rows high.
+  EXPECT_GE(atTopLeft - 1, editors - 30 * 8);
+  const QList<QMdiSubWindow*> shown = stack.mid(atTopLeft - 1);
+  EXPECT_GE(shown.size(), 80) << "as many as in the 800 x 600 case above";
+  ExpectCascadesSideBySide(f, shown, QList<QSize>(shown.size(), QSize(590, 346)));
+  for (qsizetype i = 0; i + 1 < atTopLeft; ++i) {
+    EXPECT_TRUE(shown.front()->geometry().contains(stack[i]->geometry())) << i << " lies behind the first";
+  }
 }
 
 // Close All.
