@@ -182,6 +182,8 @@ class TMainForm : public QMainWindow {
   void OpenPercentageWindow();
   void OpenTitrationWindow();
   void ReloadRegressionWindow();
+  // The report's plot files in the order tested, each with its window.
+  QList<std::pair<std::string, PlotWindow>> ReportPlotFiles(const QString& reportFolder) const;
   // The plot windows that the report's plot files allow, in the order tested.
   QList<PlotWindow> PlotWindowsToOpen(const QString& reportFolder);
 
