@@ -106,8 +106,9 @@ class TEditForm : public QWidget, public TMdiChild {
   TFindDialog* FindDialog;
 
   // Loads the file into this window; false (after the "Open File" box) when
-  // it cannot be read, and the window stays as it was. A bare name is in the
-  // program's folder.
+  // it cannot be opened, and the window stays as it was. A read that fails
+  // once the file is open throws EInOutError, and the window stays as it was
+  // too. A bare name is in the program's folder.
   bool OpenFile(const QString& name);
   // Stores the name and sets the caption: the name without its folder, with
   // "  for  " and the run's input while a run's report is being opened.

@@ -520,14 +520,23 @@ bool TMainForm::IsLastRunReport(const QString& fileName) const {
                                      QFile::encodeName(runReport_).toStdString(), ec);
 }
 
-// A window that cannot open the file has shown its message and stays empty.
+// A file that cannot be opened, or that fails to read once open, leaves no
+// empty window, nor its place in the cascade.
 bool TMainForm::OpenInNewEditor(const QString& fileName) {
   const int place = nextCascadePlace_;
   auto* editor = new TEditForm(*this);
-  if (editor->OpenFile(fileName)) return true;
-  // A file that could not be read leaves no empty window, nor its place.
-  if (QWidget* sub = editor->parentWidget()) sub->close();
-  nextCascadePlace_ = place;
+  const auto closeEditor = [&] {
+    if (QWidget* sub = editor->parentWidget()) sub->close();
+    nextCascadePlace_ = place;
+  };
+  try {
+    if (editor->OpenFile(fileName)) return true;
+  } catch (const std::exception& e) {
+    closeEditor();
+    ShowException(e);
+    return false;
+  }
+  closeEditor();
   return false;
 }
 

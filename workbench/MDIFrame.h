@@ -168,8 +168,9 @@ class TMainForm : public QMainWindow {
   void SaveHistory();
 
   // File > Open's hand-over points: the editor that opens the chosen file
-  // (false: it could not, and the command ends; no window is left), and the
-  // plot windows. The start dialog and the run command open files so too.
+  // (false: it could not open or read it, and the command ends; no window is
+  // left, nor its cascade place), and the plot windows. The start dialog and
+  // the run command open files so too.
   bool OpenInNewEditor(const QString& fileName);
   void OpenPlotWindow(PlotWindow kind);
 

@@ -15,7 +15,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -289,6 +291,28 @@ TEST_F(RunCommandTest, ADamagedPlotFileIsNamedAndTheOtherResultWindowsStillOpen)
   QStringList children;
   for (QWidget* w : Form().MDIChildren()) children.prepend(w->objectName());
   EXPECT_EQ(children, QStringList({"EditForm", "DeltaForm", "PFPForm", "TitCurveForm"}));
+  EXPECT_TRUE(FormLinRegXY->isVisible());
+  ExpectIdle();
+}
+
+TEST_F(RunCommandTest, AReportWhoseReadFailsLeavesNoEditorAndTheOtherResultWindowsStillOpen) {
+  ForcedRun run;
+  run.RealWindows = true;
+  run.Driver = Success(1, 7, 0);
+  WriteTwoPointRun(E, dir_);
+  // A report that opens and then fails to read.
+  fs::remove(file("CURRENT.OUT"));
+  fs::create_symlink("/proc/self/mem", file("CURRENT.OUT"));
+  AnswerStartDialogOk();
+  boxes_.Answer(BoxResult::Ok);
+  Form().MenuFittingClick();
+  EXPECT_EQ(boxes_.Texts(), QStringList({QStringLiteral("Read error on file \"%1\". %2")
+                                             .arg(Path(QStringLiteral("CURRENT.OUT")),
+                                                  QString::fromLocal8Bit(std::strerror(EIO)))}));
+  EXPECT_EQ(run.Opened, kAllWindows);
+  QStringList children;
+  for (QWidget* w : Form().MDIChildren()) children.prepend(w->objectName());
+  EXPECT_EQ(children, QStringList({"DeltaForm", "PFPForm", "TitCurveForm"}));
   EXPECT_TRUE(FormLinRegXY->isVisible());
   ExpectIdle();
 }
