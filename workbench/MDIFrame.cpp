@@ -522,7 +522,7 @@ bool TMainForm::IsLastRunReport(const QString& fileName) const {
 
 // A file that cannot be opened, or that fails to read once open, leaves no
 // empty window, nor its place in the cascade.
-bool TMainForm::OpenInNewEditor(const QString& fileName) {
+bool TMainForm::OpenInNewEditor(const QString& fileName, OpenFailureBox box) {
   const int place = nextCascadePlace_;
   auto* editor = new TEditForm(*this);
   const auto closeEditor = [&] {
@@ -530,10 +530,10 @@ bool TMainForm::OpenInNewEditor(const QString& fileName) {
     nextCascadePlace_ = place;
   };
   try {
-    if (editor->OpenFile(fileName)) return true;
+    if (editor->OpenFile(fileName, box)) return true;
   } catch (const std::exception& e) {
     closeEditor();
-    ShowException(e);
+    if (box == OpenFailureBox::Show) ShowException(e);
     return false;
   }
   closeEditor();

@@ -73,6 +73,10 @@ void SetHint(QWidget* widget, const QString& hint);
 // The plot windows that File > Open of a report opens.
 enum class PlotWindow { Percentage, Residual, TitrationCurve };
 
+// Whether a file that an editor cannot open or read gets its box: not where
+// the fault has been told already.
+enum class OpenFailureBox { Show, Omit };
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
 
@@ -171,7 +175,7 @@ class TMainForm : public QMainWindow {
   // (false: it could not open or read it, and the command ends; no window is
   // left, nor its cascade place), and the plot windows. The start dialog and
   // the run command open files so too.
-  bool OpenInNewEditor(const QString& fileName);
+  bool OpenInNewEditor(const QString& fileName, OpenFailureBox box = OpenFailureBox::Show);
   void OpenPlotWindow(PlotWindow kind);
 
   // The result windows (after a run and from File > Open): each creates its
