@@ -402,11 +402,13 @@ void TEditForm::SetFileName(const QString& name) {
   setWindowTitle(caption);
 }
 
-bool TEditForm::OpenFile(const QString& name) {
+bool TEditForm::OpenFile(const QString& name, OpenFailureBox box) {
   const std::optional<QByteArray> bytes = ReadWholeFile(FullPath(name));
   if (!bytes) {
     const QString text = QStringLiteral("Cannot open file '") + BareName(name) + QLatin1Char('\'');
-    ShowMessageBox(QStringLiteral("Open File"), text.left(255), BoxIcon::Warning, BoxButtons::Ok);
+    if (box == OpenFailureBox::Show) {
+      ShowMessageBox(QStringLiteral("Open File"), text.left(255), BoxIcon::Warning, BoxButtons::Ok);
+    }
     return false;
   }
   DecodedText decoded = DecodeText(*bytes);

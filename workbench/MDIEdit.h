@@ -105,10 +105,11 @@ class TEditForm : public QWidget, public TMdiChild {
   QAction *PopupUndoItem, *PopupCutItem, *PopupCopyItem, *PopupPasteItem, *PopupFindItem;
   TFindDialog* FindDialog;
 
-  // Loads the file into this window; false (after the "Open File" box) when
-  // it cannot be read, and the window stays as it was. A bare name is in the
-  // program's folder.
-  bool OpenFile(const QString& name);
+  // Loads the file into this window; false (after the "Open File" box, unless
+  // `box` omits it) when it cannot be opened, and the window stays as it was.
+  // A read that fails once the file is open throws EInOutError, and the
+  // window stays as it was too. A bare name is in the program's folder.
+  bool OpenFile(const QString& name, OpenFailureBox box = OpenFailureBox::Show);
   // Stores the name and sets the caption: the name without its folder, with
   // "  for  " and the run's input while a run's report is being opened.
   void SetFileName(const QString& name);

@@ -488,7 +488,18 @@ void TMainForm::FileOpenItemClick() {
   SetReportPlotFileNames(E, answer.FileName);
   // The windows would draw another report's data, or none.
   if (!IsLastRunReport(answer.FileName)) return;
-  for (PlotWindow kind : PlotWindowsToOpen(QFileInfo(answer.FileName).absolutePath())) OpenPlotWindow(kind);
+  for (const auto& [path, kind] : ReportPlotFiles(QFileInfo(answer.FileName).absolutePath())) {
+    if (CanOpenFile(path)) {
+      OpenPlotWindow(kind);
+    } else if (std::error_code ec; std::filesystem::symlink_status(path, ec).type() !=
+                                   std::filesystem::file_type::not_found) {
+      // A file that is there but cannot be read would leave its window out
+      // without a word.
+      const std::string name = std::filesystem::path(path).filename().string();
+      MessageDlg(QStringLiteral("Cannot open file '") + QString::fromLocal8Bit(name) + QLatin1Char('\''),
+                 MsgDlgType::Information, BoxButtons::Yes);
+    }
+  }
 }
 
 void TMainForm::NoteRunReport(const QString& report) {
@@ -509,14 +520,23 @@ bool TMainForm::IsLastRunReport(const QString& fileName) const {
                                      QFile::encodeName(runReport_).toStdString(), ec);
 }
 
-// A window that cannot open the file has shown its message and stays empty.
-bool TMainForm::OpenInNewEditor(const QString& fileName) {
+// A file that cannot be opened, or that fails to read once open, leaves no
+// empty window, nor its place in the cascade.
+bool TMainForm::OpenInNewEditor(const QString& fileName, OpenFailureBox box) {
   const int place = nextCascadePlace_;
   auto* editor = new TEditForm(*this);
-  if (editor->OpenFile(fileName)) return true;
-  // A file that could not be read leaves no empty window, nor its place.
-  if (QWidget* sub = editor->parentWidget()) sub->close();
-  nextCascadePlace_ = place;
+  const auto closeEditor = [&] {
+    if (QWidget* sub = editor->parentWidget()) sub->close();
+    nextCascadePlace_ = place;
+  };
+  try {
+    if (editor->OpenFile(fileName, box)) return true;
+  } catch (const std::exception& e) {
+    closeEditor();
+    if (box == OpenFailureBox::Show) ShowException(e);
+    return false;
+  }
+  closeEditor();
   return false;
 }
 
@@ -541,16 +561,22 @@ void TMainForm::ReloadRegressionWindow() {
   if (E.RegPlotReady != 0) FormLinRegXY->show();
 }
 
-QList<PlotWindow> TMainForm::PlotWindowsToOpen(const QString& reportFolder) {
+QList<std::pair<std::string, PlotWindow>> TMainForm::ReportPlotFiles(const QString& reportFolder) const {
   const QDir dir(reportFolder);
   const std::pair<const std::string*, PlotWindow> order[] = {{&E.PfpFileName, PlotWindow::Percentage},
                                                              {&E.RacFileName, PlotWindow::Residual},
                                                              {&E.TtcFileName, PlotWindow::TitrationCurve}};
-  QList<PlotWindow> windows;
+  QList<std::pair<std::string, PlotWindow>> files;
   for (const auto& [name, kind] : order) {
-    if (CanOpenFile(QFile::encodeName(dir.filePath(QString::fromLocal8Bit(*name))).toStdString())) {
-      windows << kind;
-    }
+    files.append({QFile::encodeName(dir.filePath(QString::fromLocal8Bit(*name))).toStdString(), kind});
+  }
+  return files;
+}
+
+QList<PlotWindow> TMainForm::PlotWindowsToOpen(const QString& reportFolder) {
+  QList<PlotWindow> windows;
+  for (const auto& [path, kind] : ReportPlotFiles(reportFolder)) {
+    if (CanOpenFile(path)) windows << kind;
   }
   return windows;
 }

@@ -73,6 +73,10 @@ void SetHint(QWidget* widget, const QString& hint);
 // The plot windows that File > Open of a report opens.
 enum class PlotWindow { Percentage, Residual, TitrationCurve };
 
+// Whether a file that an editor cannot open or read gets its box: not where
+// the fault has been told already.
+enum class OpenFailureBox { Show, Omit };
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
 
@@ -168,9 +172,10 @@ class TMainForm : public QMainWindow {
   void SaveHistory();
 
   // File > Open's hand-over points: the editor that opens the chosen file
-  // (false: it could not, and the command ends; no window is left), and the
-  // plot windows. The start dialog and the run command open files so too.
-  bool OpenInNewEditor(const QString& fileName);
+  // (false: it could not open or read it, and the command ends; no window is
+  // left, nor its cascade place), and the plot windows. The start dialog and
+  // the run command open files so too.
+  bool OpenInNewEditor(const QString& fileName, OpenFailureBox box = OpenFailureBox::Show);
   void OpenPlotWindow(PlotWindow kind);
 
   // The result windows (after a run and from File > Open): each creates its
@@ -182,6 +187,8 @@ class TMainForm : public QMainWindow {
   void OpenPercentageWindow();
   void OpenTitrationWindow();
   void ReloadRegressionWindow();
+  // The report's plot files in the order tested, each with its window.
+  QList<std::pair<std::string, PlotWindow>> ReportPlotFiles(const QString& reportFolder) const;
   // The plot windows that the report's plot files allow, in the order tested.
   QList<PlotWindow> PlotWindowsToOpen(const QString& reportFolder);
 

@@ -189,7 +189,9 @@ void RunCommand(TMainForm& form, byte singleStep) {
       ShowException(e);
       return;
     }
-    form.OpenInNewEditor(StartCalcDlg->SelectedInputItem());
+    // An input that the run could not open or read has had its box from the
+    // run; the editor would only tell it again.
+    form.OpenInNewEditor(StartCalcDlg->SelectedInputItem(), OpenFailureBox::Omit);
   }
 }
 

@@ -13,9 +13,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTextEdit>
 
+#include <cerrno>
 #include <cfloat>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <tuple>
@@ -725,6 +728,41 @@ TEST_F(StartDialogTest, EditAndViewOpenTheSelectedFileAndCloseWithCancel) {
   EXPECT_TRUE(input->Editor->toPlainText().startsWith(QStringLiteral("1\ninput")));
   EXPECT_EQ(report->windowTitle(), QStringLiteral("RUN.OUT"));
   EXPECT_EQ(InIn(), "(none)");
+}
+
+// A file that opens and then fails to read gets the box of its read error
+// and leaves no empty editor; the dialog closes as after any Edit or View.
+// The buttons are clicked as the user does, so that nothing thrown gets past
+// the handler of the application.
+TEST_F(StartDialogTest, EditAndViewOfAFileWhoseReadFailsLeaveNoWindow) {
+  fs::create_symlink("/proc/self/mem", file("MEMORY.DAT"));
+  fs::create_symlink("/proc/self/mem", file("MEMORY.OUT"));
+  E.HistoryPending = 0;
+  const QString ioError = QString::fromLocal8Bit(std::strerror(EIO));
+  const struct {
+    const char* name;
+    std::function<void(TStartCalcDlg&)> act;
+  } cases[] = {
+      {"MEMORY.DAT",
+       [](TStartCalcDlg& d) {
+         d.ComboBoxInput->setCurrentIndex(d.ComboBoxInput->findText(QStringLiteral("MEMORY.DAT")));
+         QTest::mouseClick(d.BitBtnInpEdit, Qt::LeftButton);
+       }},
+      {"MEMORY.OUT",
+       [](TStartCalcDlg& d) {
+         d.ComboBoxOutput->setCurrentIndex(d.ComboBoxOutput->findText(QStringLiteral("MEMORY.OUT")));
+         QTest::mouseClick(d.BitBtnOut, Qt::LeftButton);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.Asked.clear();
+    EXPECT_EQ(Show(c.act, 1), QDialog::Rejected);
+    const QString path = Path(QString::fromLatin1(c.name));
+    EXPECT_EQ(boxes_.Texts(), QStringList({QStringLiteral("Read error on file \"%1\". %2").arg(path, ioError)}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Form().MDIChildren().isEmpty()) << "no empty editor";
+  }
 }
 
 TEST_F(StartDialogTest, FolderEntriesTable) {

@@ -30,6 +30,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iconv.h>
@@ -982,8 +984,8 @@ TEST_F(EditorTest, TheFileMenuReachesTheMainWindowsCommands) {
 }
 
 // A file that cannot be read gets its box and leaves no empty editor: a
-// missing one, a FIFO (without waiting for a writer) and one the user may
-// not read.
+// missing one, a FIFO (without waiting for a writer), one the user may not
+// read, and one whose read fails after it has opened.
 TEST_F(EditorTest, FileOpenOfAFileThatCannotBeReadLeavesNoWindow) {
   TMainForm& f = Form();
   f.FileNewItemClick();
@@ -1005,6 +1007,27 @@ TEST_F(EditorTest, FileOpenOfAFileThatCannotBeReadLeavesNoWindow) {
     EXPECT_EQ(Captions(), QStringList({"Untitled"})) << "the window that was there before, and no other";
   }
   EXPECT_FALSE(fifo.Waited());
+  // A report that opens as a regular file and then fails to read (the
+  // memory of this process, from the unmapped page at offset 0) gets the box
+  // of its read error, and the same end.
+  fs::create_symlink("/proc/self/mem", file("UNREADABLE.OUT"));
+  for (const QString& name : {QStringLiteral("/proc/self/mem"), Path(QStringLiteral("UNREADABLE.OUT"))}) {
+    SCOPED_TRACE(name.toStdString());
+    boxes_.Asked.clear();
+    boxes_.AnswerOpen(name, 2);
+    boxes_.Answer(BoxResult::Ok);
+    // Clicked as the user does, so that nothing thrown gets past the handler
+    // of the application.
+    QTest::mouseClick(f.OpenButton, Qt::LeftButton);
+    ProcessEvents();
+    ASSERT_EQ(boxes_.Asked.size(), 2u) << "the open dialog and one box";
+    const RecordedBox& box = boxes_.Asked[1];
+    EXPECT_EQ(box.Caption, QStringLiteral("Solvarix"));
+    EXPECT_EQ(box.Icon, BoxIcon::Error);
+    EXPECT_EQ(box.Text,
+              QStringLiteral("Read error on file \"%1\". %2").arg(name, QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_EQ(Captions(), QStringList({"Untitled"})) << "no empty window";
+  }
   EXPECT_TRUE(E.PfpFileName.empty()) << "nothing further happens";
   // The second place of the cascade, one title bar from the first.
   f.FileNewItemClick();

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "AboutSV.h"
 #include "MDIEdit.h"
@@ -1081,6 +1082,50 @@ TEST_F(MainFormTest, OpeningTheLastRunsReportOpensItsPlotWindowsInOrder) {
   EXPECT_EQ(boxes_.Asked.size(), 1u) << "no box from the windows";
   EXPECT_EQ(ChildrenInOrder(f), QStringList({"EditForm", "PFPForm", "DeltaForm", "TitCurveForm"}));
   EXPECT_EQ(fs::current_path(), dir_.path()) << "the working folder stays the program's";
+}
+
+// A plot file that is there but cannot be read gets the box that names it in
+// its window's place, and the other windows still open; one that is not
+// there opens no window and says nothing.
+TEST_F(MainFormTest, APlotFileOfTheLastRunsReportThatCannotBeReadIsNamed) {
+  enum class InPlace { Folder, Fifo, Nothing };
+  const struct {
+    const char* name;
+    InPlace replacement;
+    QStringList windows;
+    QStringList boxes;
+  } cases[] = {
+      {"CURRENT.TTC", InPlace::Folder, {"EditForm", "PFPForm", "DeltaForm"}, {"Cannot open file 'CURRENT.TTC'"}},
+      {"CURRENT.PFP", InPlace::Fifo, {"EditForm", "DeltaForm", "TitCurveForm"}, {"Cannot open file 'CURRENT.PFP'"}},
+      {"CURRENT.RAC", InPlace::Nothing, {"EditForm", "PFPForm", "TitCurveForm"}, {}},
+  };
+  TMainForm& f = Form();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRunFiles(E, dir_);
+    fs::remove(file(c.name));
+    std::optional<FifoGuard> fifo;
+    if (c.replacement == InPlace::Folder) fs::create_directory(file(c.name));
+    if (c.replacement == InPlace::Fifo) fifo.emplace(file(c.name));
+    f.NoteRunReport(Path(QStringLiteral("CURRENT.OUT")));
+    boxes_.AnswerOpen(Path(QStringLiteral("CURRENT.OUT")), 2);
+    if (!c.boxes.isEmpty()) boxes_.Answer(BoxResult::Yes);
+    f.FileOpenItemClick();
+    ASSERT_EQ(boxes_.Asked.size(), 1u + c.boxes.size());
+    EXPECT_EQ(boxes_.Texts(), c.boxes);
+    if (!c.boxes.isEmpty()) {
+      const RecordedBox& box = boxes_.Asked.back();
+      EXPECT_EQ(box.Caption, QStringLiteral("Information"));
+      EXPECT_EQ(box.Icon, BoxIcon::Information);
+      EXPECT_EQ(box.Buttons, BoxButtons::Yes);
+    }
+    EXPECT_EQ(ChildrenInOrder(f), c.windows);
+    EXPECT_FALSE(fifo && fifo->Waited()) << "the open waited on the FIFO";
+    f.CloseAllClick();
+    ProcessEvents();
+    boxes_.Asked.clear();
+    fs::remove_all(file(c.name));
+  }
 }
 
 TEST_F(MainFormTest, AReportWhoseDataTheWindowsWouldNotDrawOpensInItsEditorAlone) {

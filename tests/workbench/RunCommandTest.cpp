@@ -15,12 +15,15 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "Application.h"
 #include "Calculat.h"
@@ -289,6 +292,28 @@ TEST_F(RunCommandTest, ADamagedPlotFileIsNamedAndTheOtherResultWindowsStillOpen)
   QStringList children;
   for (QWidget* w : Form().MDIChildren()) children.prepend(w->objectName());
   EXPECT_EQ(children, QStringList({"EditForm", "DeltaForm", "PFPForm", "TitCurveForm"}));
+  EXPECT_TRUE(FormLinRegXY->isVisible());
+  ExpectIdle();
+}
+
+TEST_F(RunCommandTest, AReportWhoseReadFailsLeavesNoEditorAndTheOtherResultWindowsStillOpen) {
+  ForcedRun run;
+  run.RealWindows = true;
+  run.Driver = Success(1, 7, 0);
+  WriteTwoPointRun(E, dir_);
+  // A report that opens and then fails to read.
+  fs::remove(file("CURRENT.OUT"));
+  fs::create_symlink("/proc/self/mem", file("CURRENT.OUT"));
+  AnswerStartDialogOk();
+  boxes_.Answer(BoxResult::Ok);
+  Form().MenuFittingClick();
+  EXPECT_EQ(boxes_.Texts(), QStringList({QStringLiteral("Read error on file \"%1\". %2")
+                                             .arg(Path(QStringLiteral("CURRENT.OUT")),
+                                                  QString::fromLocal8Bit(std::strerror(EIO)))}));
+  EXPECT_EQ(run.Opened, kAllWindows);
+  QStringList children;
+  for (QWidget* w : Form().MDIChildren()) children.prepend(w->objectName());
+  EXPECT_EQ(children, QStringList({"DeltaForm", "PFPForm", "TitCurveForm"}));
   EXPECT_TRUE(FormLinRegXY->isVisible());
   ExpectIdle();
 }
@@ -622,6 +647,21 @@ std::string WithoutTimes(const std::string& report) {
 
 class MenuRunTest : public RunCommandTest {
  protected:
+  // A run from `input` of the program's folder, with no window open and no
+  // box asked before it, that is refused with one box.
+  void RefusedRun(const std::string& input) {
+    Form().CloseAllClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    boxes_.Asked.clear();
+    AnswerStartDialog([input](TStartCalcDlg& d) {
+      d.ComboBoxInput->setCurrentIndex(d.ComboBoxInput->findText(QString::fromStdString(input)));
+      d.OnClickInputFile();
+      d.BitBtnOk->click();
+    });
+    boxes_.Answer(BoxResult::Ok);
+    Form().MenuFittingClick();
+  }
+
   // Runs the harness on `input` in a folder of its own, a new one each time.
   void HarnessRun(const std::string& input, const std::string& args) {
     harness_ = std::make_unique<TempDir>();
@@ -795,13 +835,13 @@ TEST_F(MenuRunTest, ThePreviousRunsFilesAreLeftAloneByARefusedRunControlFile) {
 }
 
 // A FIFO as the input, or in the place of a file the run writes, is refused
-// at once with the box of a file that cannot be opened; the run counts as
-// failed and leaves no empty editor behind.
+// at once with the box of a file that cannot be opened, the only box of the
+// fault; the run counts as failed and leaves no empty editor behind.
 TEST_F(MenuRunTest, AFifoAsTheInputOrARunsFileIsRefusedWithoutWaiting) {
   struct Case {
     const char* fifo;
     const char* input;
-    const char* box;  // the run's first box
+    const char* box;
     QStringList editors;
   };
   const Case cases[] = {
@@ -811,25 +851,43 @@ TEST_F(MenuRunTest, AFifoAsTheInputOrARunsFileIsRefusedWithoutWaiting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fifo);
-    Form().CloseAllClick();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    boxes_.Asked.clear();
     WriteFile(file("TEST.DAT"), Example("TEST.DAT"));
     FifoGuard fifo(file(c.fifo));
-    const std::string input = c.input;
-    AnswerStartDialog([input](TStartCalcDlg& d) {
-      d.ComboBoxInput->setCurrentIndex(d.ComboBoxInput->findText(QString::fromStdString(input)));
-      d.OnClickInputFile();
-      d.BitBtnOk->click();
-    });
-    boxes_.Answer(BoxResult::Ok);
-    if (c.editors.isEmpty()) boxes_.Answer(BoxResult::Ok);  // the input's own box in the editor
-    Form().MenuFittingClick();
+    RefusedRun(c.input);
     EXPECT_FALSE(fifo.Waited()) << "the run waited on the FIFO";
-    ASSERT_FALSE(boxes_.Texts().isEmpty());
-    EXPECT_EQ(boxes_.Texts().front(), QString::fromLatin1(c.box));
+    EXPECT_EQ(boxes_.Texts(), QStringList({QString::fromLatin1(c.box)}));
     EXPECT_EQ(Editors(), c.editors);
     EXPECT_TRUE(fs::is_fifo(file(c.fifo)));
+    ExpectIdle();
+  }
+}
+
+// An input that the run refuses or cannot read is told of once, by the run:
+// it opens in the editor after the run only when the editor can read it.
+TEST_F(MenuRunTest, AnInputTheRunCouldNotReadGetsOneBoxAndAnEditorOnlyWhenReadable) {
+  const struct {
+    const char* input;
+    const char* what;
+    std::function<void(const std::string&)> make;
+    QString box;
+    QStringList editors;
+  } cases[] = {
+      {"READONLY.DAT", "a read-only file, which the run does not take but the editor reads",
+       [](const std::string& path) {
+         WriteFile(path, Example("TEST.DAT"));
+         ::chmod(path.c_str(), 0444);
+       },
+       QStringLiteral("Cannot open file 'READONLY.DAT'"), {"READONLY.DAT"}},
+      {"MEMORY.DAT", "a file whose read fails once it is open",
+       [](const std::string& path) { fs::create_symlink("/proc/self/mem", path); },
+       QStringLiteral("I/O error %1 (%2): 'MEMORY.DAT'").arg(EIO).arg(QString::fromLocal8Bit(std::strerror(EIO))), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(file(c.input));
+    RefusedRun(c.input);
+    EXPECT_EQ(boxes_.Texts(), QStringList({c.box}));
+    EXPECT_EQ(Editors(), c.editors);
     ExpectIdle();
   }
 }
