@@ -5,7 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "DatReader.h"
 #include "DatWriter.h"
@@ -61,37 +63,66 @@ std::string TrimRightBlanks(std::string s) {
   return s;
 }
 
-// True when both names reach one file: existing files by their identity (links,
-// "./" spellings, letter case where the file system ignores it), new ones by path.
-// One status per name: the start compares every output with every other name.
-bool SameFile(const std::string& a, const std::string& b) {
+// Where a name leads: the full path of the file it names, letter case aside
+// (a link is followed, also to a file not made yet, as a write would create
+// it), and the identity of that file when it exists (hard links, folders
+// reached through links). Two names lead to one file when either agrees.
+struct FileSpot {
+  std::string Key;
+  bool Exists = false;
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+};
+
+FileSpot SpotOf(const std::string& name) {
   namespace fs = std::filesystem;
-  struct stat sa {}, sb {};
-  const bool hasA = ::stat(a.c_str(), &sa) == 0;
-  const bool hasB = ::stat(b.c_str(), &sb) == 0;
-  if (hasA != hasB) return false;
-  if (hasA) {
-    // Two devices, pipes or sockets are not compared, as by fs::equivalent.
-    auto other = [](const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); };
-    if (other(sa) && other(sb)) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  }
-  std::error_code ecA, ecB;
-  const fs::path pa = fs::weakly_canonical(fs::absolute(a, ecA), ecA);
-  const fs::path pb = fs::weakly_canonical(fs::absolute(b, ecB), ecB);
-  return !ecA && !ecB && pa == pb;
-}
-
-// One name as this program matches names: the same path, letter case aside.
-std::string NameKey(const std::string& name) {
   std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(name, ec);
-  return UpperCase((ec ? std::filesystem::path(name) : full).lexically_normal().string());
+  fs::path path = fs::absolute(name, ec);
+  if (ec) path = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  const fs::path full = fs::weakly_canonical(path, ec);
+  FileSpot spot;
+  spot.Key = UpperCase((ec ? path : full).lexically_normal().string());
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    spot.Exists = true;
+    spot.Dev = st.st_dev;
+    spot.Ino = st.st_ino;
+  }
+  return spot;
 }
 
-// True when writing `name` would write over the input `input`.
-bool WritesOver(const std::string& name, const std::string& input, const std::string& inputKey) {
-  return NameKey(name) == inputKey || SameFile(name, input);
+bool SameSpot(const FileSpot& a, const FileSpot& b) {
+  return a.Key == b.Key || (a.Exists && b.Exists && a.Dev == b.Dev && a.Ino == b.Ino);
+}
+
+// A file of the run: one it reads (`Role` says which) or one it writes, in
+// the order the run creates them (with the caption of its failure box).
+struct RunFile {
+  std::string Name;
+  const char* Caption;
+  FileSpot Spot;
+  const char* Role = nullptr;
+  // How a clash names this file.
+  std::string Called() const {
+    return (Role != nullptr ? std::string(Role) : "the same file as") + " '" + Name + "'";
+  }
+};
+
+// What stops the run from writing `file`: it is no regular file, or it leads
+// to a file the run reads or to one it wrote before. Empty when nothing does.
+std::string Obstacle(const RunFile& file, const std::vector<const RunFile*>& before) {
+  if (!IsRegularOrAbsent(file.Name)) return "it is not a regular file";
+  for (const RunFile* other : before) {
+    if (SameSpot(file.Spot, other->Spot)) return "it is " + other->Called();
+  }
+  return {};
 }
 
 // Step 6 of the start: each output file is created, written with a test line,
@@ -179,10 +210,18 @@ void RunDriver(Engine& E, RunMethod& method) {
   E.OutputFileName = E.InFile.ReadLine();
   E.InFile.Close();
 
-  // An input that is the input copy would be emptied by the copy before it is read.
-  const std::string inputKey = NameKey(E.InputFileName);
-  if (!CanOpenFile(E.InputFileName) || WritesOver(kInputCopyFile, E.InputFileName, inputKey)) {
+  if (!CanOpenFile(E.InputFileName)) {
     ShowErrorBox(E, "Open File", "Cannot open file '" + E.InputFileName + "'");
+    E.StageIncomplete = 1;
+    return;
+  }
+  // An input that is the input copy would be emptied by the copy before it is read.
+  const RunFile control{kRunControlFile, "", SpotOf(kRunControlFile), "the run control file"};
+  const RunFile input{E.InputFileName, "", SpotOf(E.InputFileName), "the input file"};
+  const RunFile inputCopy{kInputCopyFile, "Read/Write File", SpotOf(kInputCopyFile)};
+  if (SameSpot(input.Spot, inputCopy.Spot)) {
+    ShowErrorBox(E, "Open File",
+                 "Cannot open file '" + E.InputFileName + "': it is the input copy '" + kInputCopyFile + "'");
     E.StageIncomplete = 1;
     return;
   }
@@ -208,36 +247,35 @@ void RunDriver(Engine& E, RunMethod& method) {
       {&E.EchoFile, &echoName, "Start INIT.INP.TMP File!", "Read/Write File"},
       {&E.CurOutFile, &E.CurOutFileName, "Start CURRENT.OU~ File!", "Read/Write File"},
   };
-  // No file of the run may overwrite the input, the input copy or another file
-  // of the run, and none may be anything but a file: such a run is refused
-  // before anything is created, so that no earlier output is emptied.
-  if (!IsRegularOrAbsent(kInputCopyFile)) {
-    ShowErrorBox(E, "Read/Write File", "Cannot create file '" + std::string(kInputCopyFile) + "'");
-    E.StageIncomplete = 1;
-    return;
+  // No file of the run may be anything but a file, nor lead to the input, the
+  // run control file or another file of the run: such a run is refused before
+  // anything is created, so that no earlier output is emptied. The plot files
+  // of every block the input could hold are among them (the count is not known
+  // yet); blocks whose files have one name by the naming rule share it.
+  std::vector<RunFile> written;
+  written.reserve(1 + std::size(outputs) + 4 * MaxBlocks);
+  written.push_back(inputCopy);
+  for (const OutputFile& out : outputs) written.push_back({*out.Name, out.Caption, SpotOf(*out.Name)});
+  std::set<std::string> blockNames;
+  for (int b = 1; b <= MaxBlocks; ++b) {
+    for (const auto& [middle, extension] : kBlockFiles) {
+      std::string name = BlockFileName(E.SelectedOutputFile, middle, b, extension);
+      if (!blockNames.insert(name).second) continue;
+      FileSpot spot = SpotOf(name);
+      written.push_back({std::move(name), "Write into File", std::move(spot)});
+    }
   }
-  for (std::size_t i = 0; i < std::size(outputs); ++i) {
-    const std::string& name = *outputs[i].Name;
-    bool clash = !IsRegularOrAbsent(name) || WritesOver(name, E.InputFileName, inputKey) ||
-                 SameFile(name, kInputCopyFile);
-    for (std::size_t k = 0; k < i && !clash; ++k) clash = SameFile(name, *outputs[k].Name);
-    if (clash) {
-      if (i >= 4) E.WorkFileName = echoName;
-      ShowErrorBox(E, outputs[i].Caption, "Cannot create file '" + name + "'");
+  const std::size_t firstOfEcho = 5;
+  std::vector<const RunFile*> before = {&control, &input};
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const std::string obstacle = Obstacle(written[i], before);
+    if (!obstacle.empty()) {
+      if (i >= firstOfEcho) E.WorkFileName = echoName;
+      ShowErrorBox(E, written[i].Caption, "Cannot create file '" + written[i].Name + "': " + obstacle);
       E.StageIncomplete = 1;
       return;
     }
-  }
-  // The plot files of every block the input could hold, whose count is not known yet.
-  for (int b = 1; b <= MaxBlocks; ++b) {
-    for (const auto& [middle, extension] : kBlockFiles) {
-      const std::string name = BlockFileName(E.SelectedOutputFile, middle, b, extension);
-      if (WritesOver(name, E.InputFileName, inputKey)) {
-        ShowErrorBox(E, "Write into File", "Cannot create file '" + name + "'");
-        E.StageIncomplete = 1;
-        return;
-      }
-    }
+    before.push_back(&written[i]);
   }
 
   // The input copy without "/" comments; the readers see only the copy.

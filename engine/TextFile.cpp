@@ -23,7 +23,7 @@ std::string IoMessage(int code, const std::string& name) {
     case kFileNotOpen: reason = "File not open"; break;
     case kNotForInput: reason = "File not open for input"; break;
     case kNotForOutput: reason = "File not open for output"; break;
-    default: reason = std::strerror(code); break;
+    default: reason = IoReasonText(code); break;
   }
   return "I/O error " + std::to_string(code) + " (" + reason + "): '" + name + "'";
 }
@@ -46,6 +46,10 @@ bool OwnerMayWrite(const std::string& name) {
 
 int NotARegularFile(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile; }
 }  // namespace
+
+std::string IoReasonText(int code) {
+  return code == kNotARegularFile ? "Not a regular file" : std::strerror(code);
+}
 
 bool IsRegularOrAbsent(const std::string& name) {
   struct stat st {};

@@ -20,6 +20,10 @@ enum class FileMode { Closed, Input, Output };
 // folder has EISDIR.
 constexpr int kNotARegularFile = ENXIO;
 
+// The reason given for an I/O error code: the system's words, except for a
+// name that is no regular file, which is said as such.
+std::string IoReasonText(int code);
+
 // True when `name` is free for a new file or names a regular file (through
 // links too); false for a FIFO, device, socket or folder.
 bool IsRegularOrAbsent(const std::string& name);

@@ -24,7 +24,7 @@ std::optional<QByteArray> ReadWholeFile(const QString& path) {
       if (errno == EINTR) continue;
       const int code = errno;
       ::close(fd);
-      throw EInOutError(code, "Read error on file \"" + native.toStdString() + "\". " + std::strerror(code));
+      throw EInOutError(code, "Read error on file \"" + native.toStdString() + "\". " + IoReasonText(code));
     }
     bytes.append(buffer, n);
   }

@@ -216,10 +216,10 @@ int WriteWholeFile(const QString& path, const QByteArray& bytes, WholeFileOption
   return writer.Commit();
 }
 
-QString SystemErrorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString SystemErrorText(int code) { return QString::fromLocal8Bit(IoReasonText(code).c_str()); }
 
 EInOutError WriteError(int code, const QString& name) {
-  return EInOutError(code, "I/O error " + std::to_string(code) + " (" + std::strerror(code) + "): '" +
+  return EInOutError(code, "I/O error " + std::to_string(code) + " (" + IoReasonText(code) + "): '" +
                               name.toLocal8Bit().toStdString() + "'");
 }
 

@@ -358,7 +358,7 @@ TEST_F(EndToEndTest, OneByOneTakesADecimalComma) {
   };
   const std::string comma = report("0,001");
   EXPECT_EQ(comma, report("0.001"));
-  EXPECT_NE(comma, report("0"));
+  EXPECT_NE(comma, report("1e-12"));
   EXPECT_NE(comma, report("1"));
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -514,25 +515,38 @@ TEST_P(RunNeverOverwritesItsInput, RefusesBeforeAnythingIsCreated) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunNeverOverwritesItsInput,
     ::testing::Values(
-        Clash{"ReportIsTheInput", "X.DAT", "X.DAT", "Write into File", "Cannot create file 'X.DAT'"},
-        Clash{"ReportSpelledOtherwise", "X.DAT", "./X.DAT", "Write into File", "Cannot create file './X.DAT'"},
+        Clash{"ReportIsTheInput", "X.DAT", "X.DAT", "Write into File",
+              "Cannot create file 'X.DAT': it is the input file 'X.DAT'"},
+        Clash{"ReportSpelledOtherwise", "X.DAT", "./X.DAT", "Write into File",
+              "Cannot create file './X.DAT': it is the input file 'X.DAT'"},
         Clash{"ReportInASubfolder", "sub/X.DAT", "sub/../sub/X.DAT", "Write into File",
-              "Cannot create file 'sub/../sub/X.DAT'"},
-        Clash{"ReportIsALinkToTheInput", "X.DAT", "L.OUT", "Write into File", "Cannot create file 'L.OUT'", "L.OUT"},
-        Clash{"PfpIsTheInput", "R.PFP", "R.OUT", "Write into File", "Cannot create file 'R.PFP'"},
-        Clash{"TtcIsTheInput", "R.TTC", "R.OUT", "Write into File", "Cannot create file 'R.TTC'"},
-        Clash{"RacIsTheInput", "R.RAC", "R.OUT", "Write into File", "Cannot create file 'R.RAC'"},
-        Clash{"EchoFileIsTheInput", "INIT_INP.TMP", "R.OUT", "Read/Write File", "Cannot create file 'INIT_INP.TMP'"},
-        Clash{"DatCopyIsTheInput", "./CURRENT.OU~", "R.OUT", "Read/Write File", "Cannot create file 'CURRENT.OU~'"},
-        Clash{"InputIsTheInputCopy", "CURRENT.DA~", "R.OUT", "Open File", "Cannot open file 'CURRENT.DA~'"},
+              "Cannot create file 'sub/../sub/X.DAT': it is the input file 'sub/X.DAT'"},
+        Clash{"ReportIsALinkToTheInput", "X.DAT", "L.OUT", "Write into File",
+              "Cannot create file 'L.OUT': it is the input file 'X.DAT'", "L.OUT"},
+        Clash{"PfpIsTheInput", "R.PFP", "R.OUT", "Write into File",
+              "Cannot create file 'R.PFP': it is the input file 'R.PFP'"},
+        Clash{"TtcIsTheInput", "R.TTC", "R.OUT", "Write into File",
+              "Cannot create file 'R.TTC': it is the input file 'R.TTC'"},
+        Clash{"RacIsTheInput", "R.RAC", "R.OUT", "Write into File",
+              "Cannot create file 'R.RAC': it is the input file 'R.RAC'"},
+        Clash{"EchoFileIsTheInput", "INIT_INP.TMP", "R.OUT", "Read/Write File",
+              "Cannot create file 'INIT_INP.TMP': it is the input file 'INIT_INP.TMP'"},
+        Clash{"DatCopyIsTheInput", "./CURRENT.OU~", "R.OUT", "Read/Write File",
+              "Cannot create file 'CURRENT.OU~': it is the input file './CURRENT.OU~'"},
+        Clash{"InputIsTheInputCopy", "CURRENT.DA~", "R.OUT", "Open File",
+              "Cannot open file 'CURRENT.DA~': it is the input copy 'CURRENT.DA~'"},
         Clash{"InputIsTheInputCopySpelledOtherwise", "./CURRENT.DA~", "R.OUT", "Open File",
-              "Cannot open file './CURRENT.DA~'"},
-        Clash{"ReportIsTheInputCopy", "X.DAT", "CURRENT.DA~", "Write into File", "Cannot create file 'CURRENT.DA~'"},
-        Clash{"ReportIsItsOwnPfpFile", "X.DAT", "R.PFP", "Write into File", "Cannot create file 'R.PFP'"},
+              "Cannot open file './CURRENT.DA~': it is the input copy 'CURRENT.DA~'"},
+        Clash{"ReportIsTheInputCopy", "X.DAT", "CURRENT.DA~", "Write into File",
+              "Cannot create file 'CURRENT.DA~': it is the same file as 'CURRENT.DA~'"},
+        Clash{"ReportIsItsOwnPfpFile", "X.DAT", "R.PFP", "Write into File",
+              "Cannot create file 'R.PFP': it is the same file as 'R.PFP'"},
         Clash{"ReportIsTheEchoFile", "X.DAT", "INIT_INP.TMP", "Read/Write File",
-              "Cannot create file 'INIT_INP.TMP'"},
-        Clash{"ReportIsTheInputInOtherLetterCase", "x.dat", "X.DAT", "Write into File", "Cannot create file 'X.DAT'"},
-        Clash{"BcpFileIsTheInput", "RBC1.BCP", "R.OUT", "Write into File", "Cannot create file 'RBC1.BCP'"}),
+              "Cannot create file 'INIT_INP.TMP': it is the same file as 'INIT_INP.TMP'"},
+        Clash{"ReportIsTheInputInOtherLetterCase", "x.dat", "X.DAT", "Write into File",
+              "Cannot create file 'X.DAT': it is the input file 'x.dat'"},
+        Clash{"BcpFileIsTheInput", "RBC1.BCP", "R.OUT", "Write into File",
+              "Cannot create file 'RBC1.BCP': it is the input file 'RBC1.BCP'"}),
     [](const ::testing::TestParamInfo<Clash>& p) { return std::string(p.param.name); });
 
 // The same through svx-run, with the plot files of the blocks: their number is
@@ -569,28 +583,37 @@ TEST_P(RunNeverOverwritesItsInputThroughSvxRun, RefusesBeforeAnythingIsWritten) 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunNeverOverwritesItsInputThroughSvxRun,
     ::testing::Values(
-        InputClash{"EcpFileOfBlockOne", "R1.ECP", "R.OUT", "Write into File: Cannot create file 'R1.ECP'\n"},
-        InputClash{"GarFileOfBlockOne", "R1.GAR", "R.OUT", "Write into File: Cannot create file 'R1.GAR'\n"},
-        InputClash{"RegFileOfBlockOne", "R1.REG", "R.OUT", "Write into File: Cannot create file 'R1.REG'\n"},
-        InputClash{"BcpFileOfBlockOne", "RBC1.BCP", "R.OUT", "Write into File: Cannot create file 'RBC1.BCP'\n"},
+        InputClash{"EcpFileOfBlockOne", "R1.ECP", "R.OUT",
+                   "Write into File: Cannot create file 'R1.ECP': it is the input file 'R1.ECP'\n"},
+        InputClash{"GarFileOfBlockOne", "R1.GAR", "R.OUT",
+                   "Write into File: Cannot create file 'R1.GAR': it is the input file 'R1.GAR'\n"},
+        InputClash{"RegFileOfBlockOne", "R1.REG", "R.OUT",
+                   "Write into File: Cannot create file 'R1.REG': it is the input file 'R1.REG'\n"},
+        InputClash{"BcpFileOfBlockOne", "RBC1.BCP", "R.OUT",
+                   "Write into File: Cannot create file 'RBC1.BCP': it is the input file 'RBC1.BCP'\n"},
         InputClash{"BcpFileOfABlockTheInputDoesNotHave", "RBC57.BCP", "R.OUT",
-                   "Write into File: Cannot create file 'RBC57.BCP'\n"},
+                   "Write into File: Cannot create file 'RBC57.BCP': it is the input file 'RBC57.BCP'\n"},
         InputClash{"EcpFileOfTheLastPossibleBlock", "R100.ECP", "R.OUT",
-                   "Write into File: Cannot create file 'R100.ECP'\n"},
-        InputClash{"EcpFileInOtherLetterCase", "r1.ecp", "R.OUT", "Write into File: Cannot create file 'R1.ECP'\n"},
-        InputClash{"EcpFileSpelledOtherwise", "./R1.ECP", "R.OUT", "Write into File: Cannot create file 'R1.ECP'\n"},
+                   "Write into File: Cannot create file 'R100.ECP': it is the input file 'R100.ECP'\n"},
+        InputClash{"EcpFileInOtherLetterCase", "r1.ecp", "R.OUT",
+                   "Write into File: Cannot create file 'R1.ECP': it is the input file 'r1.ecp'\n"},
+        InputClash{"EcpFileSpelledOtherwise", "./R1.ECP", "R.OUT",
+                   "Write into File: Cannot create file 'R1.ECP': it is the input file './R1.ECP'\n"},
         InputClash{"EcpFileInASubfolder", "sub/r1.ecp", "sub/R.OUT",
-                   "Write into File: Cannot create file 'sub/R1.ECP'\n"},
+                   "Write into File: Cannot create file 'sub/R1.ECP': it is the input file 'sub/r1.ecp'\n"},
         // The base A.B with its block number is A.B1, whose extension is then replaced.
-        InputClash{"EcpFileOfAReportWithTwoDots", "A.ECP", "A.B.OUT", "Write into File: Cannot create file 'A.ECP'\n"},
-        InputClash{"PfpFileInOtherLetterCase", "r.pfp", "R.OUT", "Write into File: Cannot create file 'R.PFP'\n"},
+        InputClash{"EcpFileOfAReportWithTwoDots", "A.ECP", "A.B.OUT",
+                   "Write into File: Cannot create file 'A.ECP': it is the input file 'A.ECP'\n"},
+        InputClash{"PfpFileInOtherLetterCase", "r.pfp", "R.OUT",
+                   "Write into File: Cannot create file 'R.PFP': it is the input file 'r.pfp'\n"},
         InputClash{"ReportIsTheInputInOtherLetterCase", "NMR11.DAT", "nmr11.dat",
-                   "Write into File: Cannot create file 'nmr11.dat'\n"},
+                   "Write into File: Cannot create file 'nmr11.dat': it is the input file 'NMR11.DAT'\n"},
         InputClash{"DatCopyInOtherLetterCase", "current.ou~", "R.OUT",
-                   "Read/Write File: Cannot create file 'CURRENT.OU~'\n"},
+                   "Read/Write File: Cannot create file 'CURRENT.OU~': it is the input file 'current.ou~'\n"},
         InputClash{"EchoFileSpelledOtherwise", "./Init_Inp.tmp", "R.OUT",
-                   "Read/Write File: Cannot create file 'INIT_INP.TMP'\n"},
-        InputClash{"InputCopyInOtherLetterCase", "current.da~", "R.OUT", "Open File: Cannot open file 'current.da~'\n"}),
+                   "Read/Write File: Cannot create file 'INIT_INP.TMP': it is the input file './Init_Inp.tmp'\n"},
+        InputClash{"InputCopyInOtherLetterCase", "current.da~", "R.OUT",
+                   "Open File: Cannot open file 'current.da~': it is the input copy 'CURRENT.DA~'\n"}),
     [](const ::testing::TestParamInfo<InputClash>& p) { return std::string(p.param.name); });
 
 // Names that no block of this report can have are read as any input.
@@ -601,6 +624,100 @@ TEST_F(FaultsTest, InputNamedLikeAPlotFileOfNoBlockIsRead) {
     EXPECT_EQ(r.status, 0) << input << ": " << r.err;
     EXPECT_TRUE(fs::exists(file("R1.ECP"))) << input;
   }
+}
+
+// --- No file of a run is written over another -----------------------------------
+
+// After a run of NMR11.DAT into R.OUT, one of its names is made to lead to
+// another file of the run (a symbolic or a hard link, or the report line of
+// the run control file); the next run is refused before it writes anything.
+struct FileClash {
+  const char* name;
+  const char* report;
+  void (*arrange)(const fs::path& dir);
+  const char* err;
+};
+
+void PrintTo(const FileClash& c, std::ostream* os) { *os << c.name; }
+
+void Symlink(const fs::path& dir, const char* name, const char* target) {
+  fs::remove(dir / name);
+  fs::create_symlink(target, dir / name);
+}
+void HardLink(const fs::path& dir, const char* name, const char* target) {
+  fs::remove(dir / name);
+  fs::create_hard_link(dir / target, dir / name);
+}
+
+class RunNeverWritesOneOfItsFilesOverAnother : public FaultsTest, public ::testing::WithParamInterface<FileClash> {};
+
+TEST_P(RunNeverWritesOneOfItsFilesOverAnother, RefusesBeforeAnythingIsWritten) {
+  const FileClash& c = GetParam();
+  Input("NMR11.DAT", Fixture("NMR11.DAT"), "R.OUT");
+  ASSERT_EQ(Run().status, 0);
+  c.arrange(dir_.path());
+  WriteFile(file("IN.IN"), std::string("NMR11.DAT\r\n") + c.report + "\r\n");
+  std::map<std::string, FileState> before;
+  for (const std::string& name : FolderFiles(dir_.path())) before[name] = Freeze(file(name));
+
+  const RunResult r = Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, c.err);
+  std::map<std::string, FileState> after;
+  for (const std::string& name : FolderFiles(dir_.path())) after[name] = State(file(name));
+  for (const auto& [name, state] : before) EXPECT_TRUE(after[name] == state) << name << " was written";
+  EXPECT_EQ(after.size(), before.size()) << "a file was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunNeverWritesOneOfItsFilesOverAnother,
+    ::testing::Values(
+        FileClash{"EcpFileLinkedToTheReport", "R.OUT", [](const fs::path& d) { Symlink(d, "R1.ECP", "R.OUT"); },
+                  "Write into File: Cannot create file 'R1.ECP': it is the same file as 'R.OUT'\n"},
+        FileClash{"BcpFileLinkedToTheReport", "R.OUT", [](const fs::path& d) { Symlink(d, "RBC1.BCP", "R.OUT"); },
+                  "Write into File: Cannot create file 'RBC1.BCP': it is the same file as 'R.OUT'\n"},
+        FileClash{"RegFileAHardLinkOfThePfpFile", "R.OUT", [](const fs::path& d) { HardLink(d, "R1.REG", "R.PFP"); },
+                  "Write into File: Cannot create file 'R1.REG': it is the same file as 'R.PFP'\n"},
+        FileClash{"GarFileLinkedToARacFileNotMadeYet", "R.OUT",
+                  [](const fs::path& d) {
+                    fs::remove(d / "R.RAC");
+                    Symlink(d, "R1.GAR", "R.RAC");
+                  },
+                  "Write into File: Cannot create file 'R1.GAR': it is the same file as 'R.RAC'\n"},
+        FileClash{"EcpFilesOfTwoBlocksHardLinked", "R.OUT", [](const fs::path& d) { HardLink(d, "R2.ECP", "R1.ECP"); },
+                  "Write into File: Cannot create file 'R2.ECP': it is the same file as 'R1.ECP'\n"},
+        FileClash{"ReportIsTheRunControlFile", "IN.IN", [](const fs::path&) {},
+                  "Write into File: Cannot create file 'IN.IN': it is the run control file 'IN.IN'\n"},
+        FileClash{"ReportIsTheRunControlFileInOtherLetterCase", "in.in", [](const fs::path&) {},
+                  "Write into File: Cannot create file 'in.in': it is the run control file 'IN.IN'\n"},
+        FileClash{"RacFileAHardLinkOfTheRunControlFile", "R.OUT", [](const fs::path& d) { HardLink(d, "R.RAC", "IN.IN"); },
+                  "Write into File: Cannot create file 'R.RAC': it is the run control file 'IN.IN'\n"},
+        FileClash{"EchoFileLinkedToTheRunControlFile", "R.OUT",
+                  [](const fs::path& d) { Symlink(d, "INIT_INP.TMP", "IN.IN"); },
+                  "Read/Write File: Cannot create file 'INIT_INP.TMP': it is the run control file 'IN.IN'\n"},
+        FileClash{"InputCopyLinkedToTheRunControlFile", "R.OUT",
+                  [](const fs::path& d) { Symlink(d, "CURRENT.DA~", "IN.IN"); },
+                  "Read/Write File: Cannot create file 'CURRENT.DA~': it is the run control file 'IN.IN'\n"},
+        FileClash{"DatCopyLinkedToTheReport", "R.OUT", [](const fs::path& d) { Symlink(d, "CURRENT.OU~", "R.OUT"); },
+                  "Read/Write File: Cannot create file 'CURRENT.OU~': it is the same file as 'R.OUT'\n"},
+        FileClash{"TtcFileLinkedToTheInputCopy", "R.OUT", [](const fs::path& d) { Symlink(d, "R.TTC", "CURRENT.DA~"); },
+                  "Write into File: Cannot create file 'R.TTC': it is the same file as 'CURRENT.DA~'\n"},
+        FileClash{"PfpFileOfTheReportInOtherLetterCase", "x.pfp", [](const fs::path&) {},
+                  "Write into File: Cannot create file 'x.PFP': it is the same file as 'x.pfp'\n"}),
+    [](const ::testing::TestParamInfo<FileClash>& p) { return std::string(p.param.name); });
+
+// Blocks whose files have one name by the naming rule share it: with the
+// report A.B.OUT every block writes A.ECP, and the last one's remains.
+TEST_F(FaultsTest, BlocksThatShareTheirPlotFilesByTheNamingRuleStillRun) {
+  const RunResult r = RunOn("TITR2.DAT", Fixture("TITR2.DAT"), "", "A.B.OUT");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> gar = Lines(Read("A.GAR"));
+  const std::vector<std::string> rac = Lines(Read("A.RAC"));
+  ASSERT_FALSE(gar.empty());
+  // The RAC file holds both blocks' sections in turn; the GAR file only the second.
+  const std::size_t first = std::stoul(rac[0]) + 1;
+  EXPECT_EQ(gar, std::vector<std::string>(rac.begin() + static_cast<std::ptrdiff_t>(first), rac.end()));
+  for (const char* name : {"A.ECP", "A.REG", "A.BCP"}) EXPECT_TRUE(fs::exists(file(name))) << name;
 }
 
 // --- Names that are not files ----------------------------------------------------
@@ -614,7 +731,6 @@ struct NotAFileCase {
   const char* file;  // replaced
   const char* kind;  // as test::MakeNotAFile takes it
   const char* err;
-  bool beforeAnything;  // refused before anything is written
 };
 
 void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
@@ -643,65 +759,57 @@ TEST_P(RunRefusesWhatIsNotAFile, EndsAtOnceWithItsMessage) {
   ASSERT_EQ(::lstat(file(c.file).c_str(), &after), 0);
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  if (c.beforeAnything) {
-    EXPECT_EQ(FolderFiles(dir_.path()), files);
-    if (std::string(c.file) != "R.OUT") {
-      EXPECT_EQ(Read("R.OUT"), old);
-    }
-  } else {
-    // Written while the run went on; it left the driver before its time lines
-    // and before the block's files after the refused one.
-    const std::string report = Read("R.OUT");
-    EXPECT_NE(report.find("TABLE 1:"), std::string::npos);
-    EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
-    bool later = false;
-    for (const std::string name : {"R1.ECP", "R1.GAR", "R1.REG", "RBC1.BCP"}) {
-      if (later) {
-        EXPECT_FALSE(fs::exists(file(name))) << name;
-      }
-      later = later || name == c.file;
-    }
+  // Refused before anything is written: the earlier report stays as it was.
+  EXPECT_EQ(FolderFiles(dir_.path()), files);
+  if (std::string(c.file) != "R.OUT") {
+    EXPECT_EQ(Read("R.OUT"), old);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunRefusesWhatIsNotAFile,
     ::testing::Values(
-        NotAFileCase{"InputIsAFifo", "TEST.DAT", "fifo", "Open File: Cannot open file 'TEST.DAT'\n", true},
-        NotAFileCase{"InputIsTheZeroDevice", "TEST.DAT", "/dev/zero", "Open File: Cannot open file 'TEST.DAT'\n", true},
-        NotAFileCase{"InputIsTheRandomDevice", "TEST.DAT", "/dev/urandom", "Open File: Cannot open file 'TEST.DAT'\n",
-                     true},
-        NotAFileCase{"RunControlFileIsAFifo", "IN.IN", "fifo", "Open File: Cannot find file 'IN.IN'\n", true},
-        NotAFileCase{"RunControlFileIsAFolder", "IN.IN", "folder", "Open File: Cannot find file 'IN.IN'\n", true},
-        NotAFileCase{"ReportIsAFifo", "R.OUT", "fifo", "Write into File: Cannot create file 'R.OUT'\n", true},
-        NotAFileCase{"ReportIsAFolder", "R.OUT", "folder", "Write into File: Cannot create file 'R.OUT'\n", true},
-        NotAFileCase{"ReportIsTheFullDevice", "R.OUT", "/dev/full", "Write into File: Cannot create file 'R.OUT'\n",
-                     true},
-        NotAFileCase{"PfpFileIsAFifo", "R.PFP", "fifo", "Write into File: Cannot create file 'R.PFP'\n", true},
-        NotAFileCase{"PfpFileIsASocket", "R.PFP", "socket", "Write into File: Cannot create file 'R.PFP'\n", true},
-        NotAFileCase{"TtcFileIsAFifo", "R.TTC", "fifo", "Write into File: Cannot create file 'R.TTC'\n", true},
-        NotAFileCase{"TtcFileIsAFolder", "R.TTC", "folder", "Write into File: Cannot create file 'R.TTC'\n", true},
-        NotAFileCase{"RacFileIsAFifo", "R.RAC", "fifo", "Write into File: Cannot create file 'R.RAC'\n", true},
-        NotAFileCase{"RacFileIsTheNullDevice", "R.RAC", "/dev/null", "Write into File: Cannot create file 'R.RAC'\n",
-                     true},
-        NotAFileCase{"InputCopyIsAFifo", "CURRENT.DA~", "fifo", "Read/Write File: Cannot create file 'CURRENT.DA~'\n",
-                     true},
-        NotAFileCase{"EchoFileIsAFifo", "INIT_INP.TMP", "fifo", "Read/Write File: Cannot create file 'INIT_INP.TMP'\n",
-                     true},
+        NotAFileCase{"InputIsAFifo", "TEST.DAT", "fifo", "Open File: Cannot open file 'TEST.DAT'\n"},
+        NotAFileCase{"InputIsTheZeroDevice", "TEST.DAT", "/dev/zero", "Open File: Cannot open file 'TEST.DAT'\n"},
+        NotAFileCase{"InputIsTheRandomDevice", "TEST.DAT", "/dev/urandom", "Open File: Cannot open file 'TEST.DAT'\n"},
+        NotAFileCase{"RunControlFileIsAFifo", "IN.IN", "fifo", "Open File: Cannot find file 'IN.IN'\n"},
+        NotAFileCase{"RunControlFileIsAFolder", "IN.IN", "folder", "Open File: Cannot find file 'IN.IN'\n"},
+        NotAFileCase{"ReportIsAFifo", "R.OUT", "fifo",
+                     "Write into File: Cannot create file 'R.OUT': it is not a regular file\n"},
+        NotAFileCase{"ReportIsAFolder", "R.OUT", "folder",
+                     "Write into File: Cannot create file 'R.OUT': it is not a regular file\n"},
+        NotAFileCase{"ReportIsTheFullDevice", "R.OUT", "/dev/full",
+                     "Write into File: Cannot create file 'R.OUT': it is not a regular file\n"},
+        NotAFileCase{"PfpFileIsAFifo", "R.PFP", "fifo",
+                     "Write into File: Cannot create file 'R.PFP': it is not a regular file\n"},
+        NotAFileCase{"PfpFileIsASocket", "R.PFP", "socket",
+                     "Write into File: Cannot create file 'R.PFP': it is not a regular file\n"},
+        NotAFileCase{"TtcFileIsAFifo", "R.TTC", "fifo",
+                     "Write into File: Cannot create file 'R.TTC': it is not a regular file\n"},
+        NotAFileCase{"TtcFileIsAFolder", "R.TTC", "folder",
+                     "Write into File: Cannot create file 'R.TTC': it is not a regular file\n"},
+        NotAFileCase{"RacFileIsAFifo", "R.RAC", "fifo",
+                     "Write into File: Cannot create file 'R.RAC': it is not a regular file\n"},
+        NotAFileCase{"RacFileIsTheNullDevice", "R.RAC", "/dev/null",
+                     "Write into File: Cannot create file 'R.RAC': it is not a regular file\n"},
+        NotAFileCase{"InputCopyIsAFifo", "CURRENT.DA~", "fifo",
+                     "Read/Write File: Cannot create file 'CURRENT.DA~': it is not a regular file\n"},
+        NotAFileCase{"EchoFileIsAFifo", "INIT_INP.TMP", "fifo",
+                     "Read/Write File: Cannot create file 'INIT_INP.TMP': it is not a regular file\n"},
         NotAFileCase{"EchoFileIsTheZeroDevice", "INIT_INP.TMP", "/dev/zero",
-                     "Read/Write File: Cannot create file 'INIT_INP.TMP'\n", true},
-        NotAFileCase{"DatCopyIsAFifo", "CURRENT.OU~", "fifo", "Read/Write File: Cannot create file 'CURRENT.OU~'\n",
-                     true},
+                     "Read/Write File: Cannot create file 'INIT_INP.TMP': it is not a regular file\n"},
+        NotAFileCase{"DatCopyIsAFifo", "CURRENT.OU~", "fifo",
+                     "Read/Write File: Cannot create file 'CURRENT.OU~': it is not a regular file\n"},
         NotAFileCase{"EcpFileIsAFifo", "R1.ECP", "fifo",
-                     "Solvarix: I/O error 6 (No such device or address): 'R1.ECP'\n", false},
+                     "Write into File: Cannot create file 'R1.ECP': it is not a regular file\n"},
         NotAFileCase{"EcpFileIsTheZeroDevice", "R1.ECP", "/dev/zero",
-                     "Solvarix: I/O error 6 (No such device or address): 'R1.ECP'\n", false},
+                     "Write into File: Cannot create file 'R1.ECP': it is not a regular file\n"},
         NotAFileCase{"GarFileIsAFifo", "R1.GAR", "fifo",
-                     "Solvarix: I/O error 6 (No such device or address): 'R1.GAR'\n", false},
+                     "Write into File: Cannot create file 'R1.GAR': it is not a regular file\n"},
         NotAFileCase{"RegFileIsAFifo", "R1.REG", "fifo",
-                     "Solvarix: I/O error 6 (No such device or address): 'R1.REG'\n", false},
+                     "Write into File: Cannot create file 'R1.REG': it is not a regular file\n"},
         NotAFileCase{"BcpFileIsAFifo", "RBC1.BCP", "fifo",
-                     "Solvarix: I/O error 6 (No such device or address): 'RBC1.BCP'\n", false}),
+                     "Write into File: Cannot create file 'RBC1.BCP': it is not a regular file\n"}),
     [](const ::testing::TestParamInfo<NotAFileCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

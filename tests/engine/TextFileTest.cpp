@@ -134,9 +134,10 @@ TEST_P(TextFileNotAFile, IsRefusedAtOnceAndLeftAsItIs) {
     return "opened";
   });
   ASSERT_TRUE(outcome.has_value()) << "the open waits";
-  const int code = kind == "folder" ? EISDIR : ENXIO;
-  EXPECT_EQ(*outcome, std::to_string(code) + " I/O error " + std::to_string(code) + " (" + std::strerror(code) +
-                          "): '" + path + "'");
+  const bool folder = kind == "folder";
+  const int code = folder ? EISDIR : ENXIO;
+  EXPECT_EQ(*outcome, std::to_string(code) + " I/O error " + std::to_string(code) + " (" +
+                          (folder ? std::string(std::strerror(EISDIR)) : "Not a regular file") + "): '" + path + "'");
 
   struct stat after {};
   ASSERT_EQ(::lstat(path.c_str(), &after), 0);

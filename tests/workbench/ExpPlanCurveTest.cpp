@@ -350,7 +350,7 @@ TEST_F(FittingTest, AFailedRunClearsThePanelWithoutAFurtherBox) {
   fs::create_symlink("_ExpPlan.OUT", file("_ExpPlan.PFP"));
   boxes_.Answer(BoxResult::Ok);
   RunTest();
-  EXPECT_EQ(boxes_.Texts(), QStringList({"Cannot create file '_ExpPlan.PFP'"}));
+  EXPECT_EQ(boxes_.Texts(), QStringList({"Cannot create file '_ExpPlan.PFP': it is the same file as '_ExpPlan.OUT'"}));
   EXPECT_FALSE(Plan().CurveShown);
   EXPECT_TRUE(Plan().PaintBoxFitCurve->Picture.isNull());
   EXPECT_FALSE(fs::exists(file("_ExpPlan.TTC"))) << "the older curve's file went before the run";

@@ -846,8 +846,8 @@ TEST_F(MenuRunTest, AFifoAsTheInputOrARunsFileIsRefusedWithoutWaiting) {
   };
   const Case cases[] = {
       {"PIPE.DAT", "PIPE.DAT", "Cannot open file 'PIPE.DAT'", {}},
-      {"CURRENT.PFP", "TEST.DAT", "Cannot create file 'CURRENT.PFP'", {"TEST.DAT"}},
-      {"CURRENT.DA~", "TEST.DAT", "Cannot create file 'CURRENT.DA~'", {"TEST.DAT"}},
+      {"CURRENT.PFP", "TEST.DAT", "Cannot create file 'CURRENT.PFP': it is not a regular file", {"TEST.DAT"}},
+      {"CURRENT.DA~", "TEST.DAT", "Cannot create file 'CURRENT.DA~': it is not a regular file", {"TEST.DAT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fifo);
