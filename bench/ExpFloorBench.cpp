@@ -1,18 +1,18 @@
 // Whole runs against the floor of their exponentials. The methods fix the
 // arithmetic (80-bit, a short mass-balance search at every point of a gradient
-// evaluation, undamped Newton), so a run cannot take less time than its expl
+// evaluation, undamped Newton), so a run cannot take less time than its Exp
 // calls: the floor is the number of calls times the cost of one call where
 // the solver makes it. Both are measured in the same process as the runs, run
 // after run, so that the load of the machine weighs on both alike.
 //
-// The build wraps expl (linker option --wrap): the wrapper counts the calls.
-// Each repetition makes the run once as it is and once with every expl call
+// The build wraps svx::Exp (linker option --wrap): the wrapper counts the calls.
+// Each repetition makes the run once as it is and once with every Exp call
 // made twice; the difference over the count is the cost of one call in place,
 // with the solver's own arguments, caches and pipeline around it. Each way's
 // fastest repetition counts (the machine is shared), so the larger runs are
 // repeated for at least 6 s.
 //
-// Counters: "expl" calls per run; "ns/expl" the cost of one call; "floor"
+// Counters: "exp" calls per run; "ns/exp" the cost of one call; "floor"
 // (ms) their product; "run" (ms) the run's CPU time without the wrapper's own
 // cost; "wrap ns" that cost per call, taken as the cost of one more call of an
 // empty function from the wrapper; "ratio" run over floor.
@@ -33,7 +33,7 @@
 
 namespace {
 
-// How the wrapper calls expl: once (a plain run), twice (the cost of a call),
+// How the wrapper calls Exp: once (a plain run), twice (the cost of a call),
 // or once after one more call of an empty function (the wrapper's own cost).
 enum class Wrap { Plain, Twice, ExtraCall };
 
@@ -44,15 +44,15 @@ __attribute__((noinline)) void EmptyCall() { asm volatile(""); }
 
 }  // namespace
 
-extern "C" long double __real_expl(long double x);
-extern "C" long double __wrap_expl(long double x) {
+extern "C" long double __real__ZN3svx3ExpEe(long double x);
+extern "C" long double __wrap__ZN3svx3ExpEe(long double x) {
   ++expCalls;
   if (wrap == Wrap::Twice) {
-    benchmark::DoNotOptimize(__real_expl(x));
+    benchmark::DoNotOptimize(__real__ZN3svx3ExpEe(x));
   } else if (wrap == Wrap::ExtraCall) {
     EmptyCall();
   }
-  return __real_expl(x);
+  return __real__ZN3svx3ExpEe(x);
 }
 
 namespace {
@@ -84,7 +84,7 @@ void BM_RunFloor(benchmark::State& state, const std::string& name, void (*run)(E
     Engine& E = *engine;
     E.Host = &host;
 
-    // One run; its expl calls, or 0 when it failed.
+    // One run; its Exp calls, or 0 when it failed.
     auto timedRun = [&](Wrap how, double& seconds) -> std::uint64_t {
       wrap = how;
       host.StartFit();
@@ -122,8 +122,8 @@ void BM_RunFloor(benchmark::State& state, const std::string& name, void (*run)(E
     const double floor = n * perCall;
     const double runTime = plain - n * wrapper;
     state.counters["iters"] = static_cast<double>(host.Calls);
-    state.counters["expl"] = n;
-    state.counters["ns/expl"] = perCall * 1e9;
+    state.counters["exp"] = n;
+    state.counters["ns/exp"] = perCall * 1e9;
     state.counters["wrap ns"] = wrapper * 1e9;
     state.counters["floor"] = floor * 1e3;
     state.counters["run"] = runTime * 1e3;
