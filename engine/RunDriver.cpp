@@ -265,6 +265,7 @@ void RunDriver(Engine& E, RunMethod& method) {
       written.push_back({std::move(name), "Write into File", std::move(spot)});
     }
   }
+  // The input copy and the report, PFP, TTC and RAC files come before the echo file.
   const std::size_t firstOfEcho = 5;
   std::vector<const RunFile*> before = {&control, &input};
   for (std::size_t i = 0; i < written.size(); ++i) {

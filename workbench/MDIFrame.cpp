@@ -48,6 +48,7 @@
 #include "MDIEdit.h"
 #include "PFP.h"
 #include "Pictures.h"
+#include "PlotFrame.h"
 #include "ProgUse.h"
 #include "QtHost.h"
 #include "RegularFile.h"
@@ -488,16 +489,11 @@ void TMainForm::FileOpenItemClick() {
   SetReportPlotFileNames(E, answer.FileName);
   // The windows would draw another report's data, or none.
   if (!IsLastRunReport(answer.FileName)) return;
-  for (const auto& [path, kind] : ReportPlotFiles(QFileInfo(answer.FileName).absolutePath())) {
-    if (CanOpenFile(path)) {
-      OpenPlotWindow(kind);
-    } else if (std::error_code ec; std::filesystem::symlink_status(path, ec).type() !=
-                                   std::filesystem::file_type::not_found) {
-      // A file that is there but cannot be read would leave its window out
-      // without a word.
-      const std::string name = std::filesystem::path(path).filename().string();
-      MessageDlg(QStringLiteral("Cannot open file '") + QString::fromLocal8Bit(name) + QLatin1Char('\''),
-                 MsgDlgType::Information, BoxButtons::Yes);
+  for (const ReportPlotFile& plot : ReportPlotFiles(QFileInfo(answer.FileName).absolutePath())) {
+    if (plot.State == PlotFileState::Readable) OpenPlotWindow(plot.Window);
+    // A file that is there but cannot be read would leave its window out without a word.
+    if (plot.State == PlotFileState::Unreadable) {
+      InformCannotOpenPlotFile(std::filesystem::path(plot.Path).filename().string());
     }
   }
 }
@@ -561,24 +557,23 @@ void TMainForm::ReloadRegressionWindow() {
   if (E.RegPlotReady != 0) FormLinRegXY->show();
 }
 
-QList<std::pair<std::string, PlotWindow>> TMainForm::ReportPlotFiles(const QString& reportFolder) const {
+QList<ReportPlotFile> TMainForm::ReportPlotFiles(const QString& reportFolder) const {
   const QDir dir(reportFolder);
   const std::pair<const std::string*, PlotWindow> order[] = {{&E.PfpFileName, PlotWindow::Percentage},
                                                              {&E.RacFileName, PlotWindow::Residual},
                                                              {&E.TtcFileName, PlotWindow::TitrationCurve}};
-  QList<std::pair<std::string, PlotWindow>> files;
+  QList<ReportPlotFile> files;
   for (const auto& [name, kind] : order) {
-    files.append({QFile::encodeName(dir.filePath(QString::fromLocal8Bit(*name))).toStdString(), kind});
+    std::string path = QFile::encodeName(dir.filePath(QString::fromLocal8Bit(*name))).toStdString();
+    std::error_code ec;
+    const PlotFileState state =
+        CanOpenFile(path) ? PlotFileState::Readable
+        : std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found
+            ? PlotFileState::Missing
+            : PlotFileState::Unreadable;
+    files.append({std::move(path), kind, state});
   }
   return files;
-}
-
-QList<PlotWindow> TMainForm::PlotWindowsToOpen(const QString& reportFolder) {
-  QList<PlotWindow> windows;
-  for (const auto& [path, kind] : ReportPlotFiles(reportFolder)) {
-    if (CanOpenFile(path)) windows << kind;
-  }
-  return windows;
 }
 
 void TMainForm::SBFileOpenClick() { FileOpenItemClick(); }

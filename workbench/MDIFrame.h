@@ -73,6 +73,16 @@ void SetHint(QWidget* widget, const QString& hint);
 // The plot windows that File > Open of a report opens.
 enum class PlotWindow { Percentage, Residual, TitrationCurve };
 
+// A plot file of the report that File > Open finds: its window opens when it
+// can be read, a box names it when it is there but cannot be, and a missing
+// one is passed over.
+enum class PlotFileState { Readable, Unreadable, Missing };
+struct ReportPlotFile {
+  std::string Path;
+  PlotWindow Window;
+  PlotFileState State;
+};
+
 // Whether a file that an editor cannot open or read gets its box: not where
 // the fault has been told already.
 enum class OpenFailureBox { Show, Omit };
@@ -188,9 +198,7 @@ class TMainForm : public QMainWindow {
   void OpenTitrationWindow();
   void ReloadRegressionWindow();
   // The report's plot files in the order tested, each with its window.
-  QList<std::pair<std::string, PlotWindow>> ReportPlotFiles(const QString& reportFolder) const;
-  // The plot windows that the report's plot files allow, in the order tested.
-  QList<PlotWindow> PlotWindowsToOpen(const QString& reportFolder);
+  QList<ReportPlotFile> ReportPlotFiles(const QString& reportFolder) const;
 
   // The report of the last run made here, when that run wrote the plot data
   // of its systems: the plot windows draw the files named from

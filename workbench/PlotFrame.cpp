@@ -388,7 +388,7 @@ void TPlotForm::RebuildSelector() {
 bool TPlotForm::OpenPlotFile(const std::string& name, PlotDataFile& file) {
   fileName_ = name;
   if (file.Open(PlotFilePath(host_.ProgramDir(), name))) return true;
-  Inform(QStringLiteral("Cannot open file '") + QString::fromLocal8Bit(name) + QStringLiteral("'"));
+  InformCannotOpenPlotFile(name);
   return false;
 }
 
@@ -412,6 +412,11 @@ void TPlotForm::ShowReadout(const QString& values, const std::optional<QString>&
 }
 
 void TPlotForm::Inform(const QString& text) { MessageDlg(text, MsgDlgType::Information, BoxButtons::Yes); }
+
+void InformCannotOpenPlotFile(const std::string& name) {
+  MessageDlg(QStringLiteral("Cannot open file '") + QString::fromLocal8Bit(name) + QLatin1Char('\''),
+             MsgDlgType::Information, BoxButtons::Yes);
+}
 
 void TPlotForm::Guarded(const std::function<void()>& handler) {
   // The command's boxes stand over the window (the main window for one inside it).

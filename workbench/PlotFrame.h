@@ -46,6 +46,8 @@ constexpr extended kMaxPixel = 1 << 20;
 std::string PlotFileName(const Engine& E, const std::string& infix, int curBlock, const std::string& ext);
 // The file's path: the name taken in the program's folder.
 QString PlotFilePath(const QString& programFolder, const std::string& name);
+// The plot windows' box for a plot-data file that cannot be opened.
+void InformCannotOpenPlotFile(const std::string& name);
 
 // The data set to show: `curBlock`, or the first when it is beyond the data
 // sets of the last system read.

@@ -1039,22 +1039,31 @@ TEST_F(MainFormTest, OpeningAnInputFileNamesNoPlotFiles) {
   EXPECT_EQ(E.PfpFileName, "KEEP.PFP");
 }
 
+// The windows of the plot files that can be read, in the order tested.
+QList<PlotWindow> PlotWindowsToOpen(const TMainForm& f, const QString& reportFolder) {
+  QList<PlotWindow> windows;
+  for (const ReportPlotFile& plot : f.ReportPlotFiles(reportFolder)) {
+    if (plot.State == PlotFileState::Readable) windows << plot.Window;
+  }
+  return windows;
+}
+
 TEST_F(MainFormTest, ThePlotFilesPresentDecideWhichWindowsOpen) {
   TMainForm& f = Form();
   TempDir reports;
   SetReportPlotFileNames(E, QString::fromStdString(reports.file("X.OUT")));
-  EXPECT_TRUE(f.PlotWindowsToOpen(QString::fromStdString(reports.path().string())).isEmpty());
+  EXPECT_TRUE(PlotWindowsToOpen(f, QString::fromStdString(reports.path().string())).isEmpty());
   WriteFile(reports.file("X.PFP"), "1\r\n");
   WriteFile(reports.file("X.TTC"), "1\r\n");
-  EXPECT_EQ(f.PlotWindowsToOpen(QString::fromStdString(reports.path().string())),
+  EXPECT_EQ(PlotWindowsToOpen(f, QString::fromStdString(reports.path().string())),
             QList<PlotWindow>({PlotWindow::Percentage, PlotWindow::TitrationCurve}));
   WriteFile(reports.file("X.RAC"), "1\r\n");
-  EXPECT_EQ(f.PlotWindowsToOpen(QString::fromStdString(reports.path().string())),
+  EXPECT_EQ(PlotWindowsToOpen(f, QString::fromStdString(reports.path().string())),
             QList<PlotWindow>({PlotWindow::Percentage, PlotWindow::Residual, PlotWindow::TitrationCurve}));
   // Only the report's folder counts, not the program's.
   WriteFile(file("X.PFP"), "1\r\n");
   fs::remove(reports.file("X.PFP"));
-  EXPECT_EQ(f.PlotWindowsToOpen(QString::fromStdString(reports.path().string())),
+  EXPECT_EQ(PlotWindowsToOpen(f, QString::fromStdString(reports.path().string())),
             QList<PlotWindow>({PlotWindow::Residual, PlotWindow::TitrationCurve}));
 }
 
