@@ -1,9 +1,6 @@
 #include "RunDriver.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
-#include <filesystem>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -63,51 +60,38 @@ std::string TrimRightBlanks(std::string s) {
   return s;
 }
 
-// Where a name leads: the full path of the file it names, letter case aside
-// (a link is followed, also to a file not made yet, as a write would create
-// it), and the identity of that file when it exists (hard links, folders
-// reached through links). Two names lead to one file when either agrees.
-struct FileSpot {
-  std::string Key;
-  bool Exists = false;
-  dev_t Dev = 0;
-  ino_t Ino = 0;
-};
-
-FileSpot SpotOf(const std::string& name) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path path = fs::absolute(name, ec);
-  if (ec) path = name;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
-    const fs::path target = fs::read_symlink(path, ec);
-    if (ec) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  const fs::path full = fs::weakly_canonical(path, ec);
-  FileSpot spot;
-  spot.Key = UpperCase((ec ? path : full).lexically_normal().string());
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0) {
-    spot.Exists = true;
-    spot.Dev = st.st_dev;
-    spot.Ino = st.st_ino;
-  }
-  return spot;
+// Two names lead to one file when it would lie in one folder under one name,
+// letter case aside, or when both are there as one file (hard links).
+bool SameSpot(const RewriteTarget& a, const RewriteTarget& b) {
+  if (a.Error != 0 || b.Error != 0) return false;
+  const bool samePlace =
+      a.FolderDev == b.FolderDev && a.FolderIno == b.FolderIno && UpperCase(a.Leaf) == UpperCase(b.Leaf);
+  return samePlace || (a.Exists && b.Exists && a.Dev == b.Dev && a.Ino == b.Ino);
 }
 
-bool SameSpot(const FileSpot& a, const FileSpot& b) {
-  return a.Key == b.Key || (a.Exists && b.Exists && a.Dev == b.Dev && a.Ino == b.Ino);
+// A name as a message shows it: a NUL character, which would end the name
+// where the system reads it, is written "\\0".
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (const char c : name) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
+
+bool HoldsNul(const std::string& name) { return name.find('\0') != std::string::npos; }
+const char* const kNulInName = "its name holds a NUL character";
 
 // A file of the run: one it reads (`Role` says which) or one it writes, in
 // the order the run creates them (with the caption of its failure box).
 struct RunFile {
   std::string Name;
   const char* Caption;
-  FileSpot Spot;
+  RewriteTarget Spot;
   const char* Role = nullptr;
   // How a clash names this file.
   std::string Called() const {
@@ -115,13 +99,17 @@ struct RunFile {
   }
 };
 
-// What stops the run from writing `file`: it is no regular file, or it leads
-// to a file the run reads or to one it wrote before. Empty when nothing does.
+// What stops the run from writing `file`: a name the system cannot take, no
+// regular file, a name that leads nowhere, a file the run reads or one it
+// wrote before, or a file that may not be written. Empty when nothing does.
 std::string Obstacle(const RunFile& file, const std::vector<const RunFile*>& before) {
+  if (HoldsNul(file.Name)) return kNulInName;
   if (!IsRegularOrAbsent(file.Name)) return "it is not a regular file";
+  if (file.Spot.Error != 0) return IoReasonText(file.Spot.Error);
   for (const RunFile* other : before) {
     if (SameSpot(file.Spot, other->Spot)) return "it is " + other->Called();
   }
+  if (file.Spot.WriteError != 0) return IoReasonText(file.Spot.WriteError);
   return {};
 }
 
@@ -210,15 +198,20 @@ void RunDriver(Engine& E, RunMethod& method) {
   E.OutputFileName = E.InFile.ReadLine();
   E.InFile.Close();
 
+  if (HoldsNul(E.InputFileName)) {
+    ShowErrorBox(E, "Open File", "Cannot open file '" + Shown(E.InputFileName) + "': " + kNulInName);
+    E.StageIncomplete = 1;
+    return;
+  }
   if (!CanOpenFile(E.InputFileName)) {
     ShowErrorBox(E, "Open File", "Cannot open file '" + E.InputFileName + "'");
     E.StageIncomplete = 1;
     return;
   }
   // An input that is the input copy would be emptied by the copy before it is read.
-  const RunFile control{kRunControlFile, "", SpotOf(kRunControlFile), "the run control file"};
-  const RunFile input{E.InputFileName, "", SpotOf(E.InputFileName), "the input file"};
-  const RunFile inputCopy{kInputCopyFile, "Read/Write File", SpotOf(kInputCopyFile)};
+  const RunFile control{kRunControlFile, "", FindRewriteTarget(kRunControlFile), "the run control file"};
+  const RunFile input{E.InputFileName, "", FindRewriteTarget(E.InputFileName), "the input file"};
+  const RunFile inputCopy{kInputCopyFile, "Read/Write File", FindRewriteTarget(kInputCopyFile)};
   if (SameSpot(input.Spot, inputCopy.Spot)) {
     ShowErrorBox(E, "Open File",
                  "Cannot open file '" + E.InputFileName + "': it is the input copy '" + kInputCopyFile + "'");
@@ -247,21 +240,22 @@ void RunDriver(Engine& E, RunMethod& method) {
       {&E.EchoFile, &echoName, "Start INIT.INP.TMP File!", "Read/Write File"},
       {&E.CurOutFile, &E.CurOutFileName, "Start CURRENT.OU~ File!", "Read/Write File"},
   };
-  // No file of the run may be anything but a file, nor lead to the input, the
-  // run control file or another file of the run: such a run is refused before
-  // anything is created, so that no earlier output is emptied. The plot files
+  // No file of the run may be anything but a file, lead nowhere or to the
+  // input, the run control file or another file of the run, or be one that may
+  // not be written: such a run is refused before anything is created, so that
+  // no earlier output is emptied by a run that could not end. The plot files
   // of every block the input could hold are among them (the count is not known
   // yet); blocks whose files have one name by the naming rule share it.
   std::vector<RunFile> written;
   written.reserve(1 + std::size(outputs) + 4 * MaxBlocks);
   written.push_back(inputCopy);
-  for (const OutputFile& out : outputs) written.push_back({*out.Name, out.Caption, SpotOf(*out.Name)});
+  for (const OutputFile& out : outputs) written.push_back({*out.Name, out.Caption, FindRewriteTarget(*out.Name)});
   std::set<std::string> blockNames;
   for (int b = 1; b <= MaxBlocks; ++b) {
     for (const auto& [middle, extension] : kBlockFiles) {
       std::string name = BlockFileName(E.SelectedOutputFile, middle, b, extension);
       if (!blockNames.insert(name).second) continue;
-      FileSpot spot = SpotOf(name);
+      RewriteTarget spot = FindRewriteTarget(name);
       written.push_back({std::move(name), "Write into File", std::move(spot)});
     }
   }
@@ -272,7 +266,7 @@ void RunDriver(Engine& E, RunMethod& method) {
     const std::string obstacle = Obstacle(written[i], before);
     if (!obstacle.empty()) {
       if (i >= firstOfEcho) E.WorkFileName = echoName;
-      ShowErrorBox(E, written[i].Caption, "Cannot create file '" + written[i].Name + "': " + obstacle);
+      ShowErrorBox(E, written[i].Caption, "Cannot create file '" + Shown(written[i].Name) + "': " + obstacle);
       E.StageIncomplete = 1;
       return;
     }

@@ -178,15 +178,15 @@ TEST_F(EndToEndTest, OutputFileThatCannotBeOpenedAgain) {
   }
 }
 
-TEST_F(EndToEndTest, ReadOnlyReportLeavesTheDriverWithItsIoError) {
+TEST_F(EndToEndTest, ReadOnlyReportIsRefusedBeforeAnythingIsWritten) {
   Input("NMR11.DAT", Fixture("NMR11.DAT"));
   WriteFile(file("CURRENT.OUT"), "old\r\n");
   ::chmod(file("CURRENT.OUT").c_str(), 0444);
   const RunResult r = Run();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("Solvarix: I/O error ", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("CURRENT.OUT"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "Write into File: Cannot create file 'CURRENT.OUT': Permission denied\n");
   EXPECT_EQ(Read("CURRENT.OUT"), "old\r\n");
+  EXPECT_FALSE(std::filesystem::exists(file("CURRENT.DA~")));
 }
 
 TEST_F(EndToEndTest, ReaderErrorEndsTheRunWithoutTimeLines) {

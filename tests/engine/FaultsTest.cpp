@@ -95,7 +95,7 @@ class FaultsTest : public test::RunHarness {
 
 // --- Folders and files around the run -------------------------------------
 
-TEST_F(FaultsTest, ReportFolderProblemsLeaveTheDriverWithTheirIoError) {
+TEST_F(FaultsTest, ReportFolderProblemsAreRefusedBeforeAnythingIsWritten) {
   struct Case {
     const char* report;
     void (*setup)(const fs::path& dir);
@@ -103,27 +103,28 @@ TEST_F(FaultsTest, ReportFolderProblemsLeaveTheDriverWithTheirIoError) {
   };
   const Case cases[] = {
       {"RO/R.OUT", [](const fs::path& d) { fs::create_directory(d / "RO"); ::chmod((d / "RO").c_str(), 0555); },
-       "Solvarix: I/O error 13 (Permission denied): 'RO/R.OUT'\n"},
-      {"NOPE/R.OUT", [](const fs::path&) {}, "Solvarix: I/O error 2 (No such file or directory): 'NOPE/R.OUT'\n"},
+       "Write into File: Cannot create file 'RO/R.OUT': Permission denied\n"},
+      {"NOPE/R.OUT", [](const fs::path&) {}, "Write into File: Cannot create file 'NOPE/R.OUT': No such file or directory\n"},
   };
   for (const Case& c : cases) {
     c.setup(dir_.path());
     const RunResult r = RunOn("NMR11.DAT", Fixture("NMR11.DAT"), "", c.report);
     EXPECT_EQ(r.status, 1) << c.report;
     EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(fs::exists(file("CURRENT.DA~"))) << c.report;
   }
   ::chmod(file("RO").c_str(), 0755);
   EXPECT_TRUE(fs::is_empty(file("RO")));
 }
 
-TEST_F(FaultsTest, ReadOnlyWorkingFolderFailsAtTheInputCopy) {
+TEST_F(FaultsTest, ReadOnlyWorkingFolderIsRefusedAtTheInputCopy) {
   Input("NMR11.DAT", Fixture("NMR11.DAT"));
   const FileState before = Freeze(file("NMR11.DAT"));
   ::chmod(dir_.path().c_str(), 0555);
   const RunResult r = Run();
   ::chmod(dir_.path().c_str(), 0755);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Solvarix: I/O error 13 (Permission denied): 'CURRENT.DA~'\n");
+  EXPECT_EQ(r.err, "Read/Write File: Cannot create file 'CURRENT.DA~': Permission denied\n");
   EXPECT_EQ(FolderFiles(dir_.path()), (std::set<std::string>{"IN.IN", "NMR11.DAT"}));
   EXPECT_TRUE(State(file("NMR11.DAT")) == before);
 }
@@ -444,7 +445,7 @@ TEST_F(FaultsInProcessTest, EveryWayOfEndingLeavesNoFileOpen) {
       {"reader error", Replace(nmr, "10   ", "x1   "), "A.OUT", 0, false},
       {"fit fault", negative, "A.OUT", 0, false},
       {"report fault", negative, "A.OUT", 1, true},
-      {"missing report folder", nmr, "NOPE/A.OUT", 0, true},
+      {"missing report folder", nmr, "NOPE/A.OUT", 0, false},
   };
   for (const Case& c : cases) {
     WriteFile(file("I.DAT"), c.input);
@@ -633,9 +634,12 @@ TEST_F(FaultsTest, InputNamedLikeAPlotFileOfNoBlockIsRead) {
 // the run control file); the next run is refused before it writes anything.
 struct FileClash {
   const char* name;
-  const char* report;
+  std::string report;
   void (*arrange)(const fs::path& dir);
-  const char* err;
+  std::string err;
+  std::string input = "NMR11.DAT";
+  // The run sees the folder a second time as its subfolder B (a bind mount of its own).
+  bool folderMountedAsB = false;
 };
 
 void PrintTo(const FileClash& c, std::ostream* os) { *os << c.name; }
@@ -649,24 +653,48 @@ void HardLink(const fs::path& dir, const char* name, const char* target) {
   fs::create_hard_link(dir / target, dir / name);
 }
 
-class RunNeverWritesOneOfItsFilesOverAnother : public FaultsTest, public ::testing::WithParamInterface<FileClash> {};
+class RefusedRunTest : public FaultsTest, public ::testing::WithParamInterface<FileClash> {
+ protected:
+  // Runs NMR11.DAT into R.OUT, arranges the case and runs again: the second run
+  // is refused with its message and every file keeps its bytes and its time.
+  void ExpectRefusedBeforeAnythingIsWritten() {
+    const FileClash& c = GetParam();
+    Input("NMR11.DAT", Fixture("NMR11.DAT"), "R.OUT");
+    ASSERT_EQ(Run().status, 0);
+    const fs::path& dir = dir_.path();
+    c.arrange(dir);
+    WriteFile(file("IN.IN"), c.input + "\r\n" + c.report + "\r\n");
+    std::map<std::string, FileState> before;
+    for (const std::string& name : FolderFiles(dir)) before[name] = Freeze(file(name));
+
+    const std::string prefix =
+        c.folderMountedAsB
+            ? "unshare --mount sh -c 'mount --bind \"$1\" \"$1/B\" && shift && exec \"$@\"' sh '" + dir.string() + "' "
+            : "";
+    const RunResult r = Run("", prefix);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    std::map<std::string, FileState> after;
+    for (const std::string& name : FolderFiles(dir)) after[name] = State(file(name));
+    for (const auto& [name, state] : before) EXPECT_TRUE(after[name] == state) << name << " was written";
+    EXPECT_EQ(after.size(), before.size()) << "a file was made";
+  }
+};
+
+class RunNeverWritesOneOfItsFilesOverAnother : public RefusedRunTest {};
 
 TEST_P(RunNeverWritesOneOfItsFilesOverAnother, RefusesBeforeAnythingIsWritten) {
-  const FileClash& c = GetParam();
-  Input("NMR11.DAT", Fixture("NMR11.DAT"), "R.OUT");
-  ASSERT_EQ(Run().status, 0);
-  c.arrange(dir_.path());
-  WriteFile(file("IN.IN"), std::string("NMR11.DAT\r\n") + c.report + "\r\n");
-  std::map<std::string, FileState> before;
-  for (const std::string& name : FolderFiles(dir_.path())) before[name] = Freeze(file(name));
+  ExpectRefusedBeforeAnythingIsWritten();
+}
 
-  const RunResult r = Run();
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, c.err);
-  std::map<std::string, FileState> after;
-  for (const std::string& name : FolderFiles(dir_.path())) after[name] = State(file(name));
-  for (const auto& [name, state] : before) EXPECT_TRUE(after[name] == state) << name << " was written";
-  EXPECT_EQ(after.size(), before.size()) << "a file was made";
+class RunRefusesAFileItCannotWrite : public RefusedRunTest {};
+
+TEST_P(RunRefusesAFileItCannotWrite, RefusesBeforeAnythingIsWritten) {
+  if (GetParam().folderMountedAsB && std::system("unshare --mount true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace may be made here";
+  }
+  ExpectRefusedBeforeAnythingIsWritten();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -705,6 +733,88 @@ INSTANTIATE_TEST_SUITE_P(
         FileClash{"PfpFileOfTheReportInOtherLetterCase", "x.pfp", [](const fs::path&) {},
                   "Write into File: Cannot create file 'x.PFP': it is the same file as 'x.pfp'\n"}),
     [](const ::testing::TestParamInfo<FileClash>& p) { return std::string(p.param.name); });
+
+void ChmodFile(const fs::path& dir, const char* name, fs::perms perms) { fs::permissions(dir / name, perms); }
+const fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+// A report of 250 letters: its plot files' names are 254 and 255 characters
+// long, but "BC1.BCP" makes 257, more than a name in a folder may have.
+const std::string kLongBase(250, 'A');
+// A link through a folder link and ".." that reaches R.OUT on a path longer
+// than a path may be written whole.
+const std::string kFarWayToTheReport = "L/" + [] {
+  std::string dots;
+  for (int k = 0; k < 2030; ++k) dots += "./";
+  return dots;
+}() + "../../../R.OUT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunRefusesAFileItCannotWrite,
+    ::testing::Values(
+        FileClash{"RacFileReadOnly", "R.OUT", [](const fs::path& d) { ChmodFile(d, "R.RAC", kReadOnly); },
+                  "Write into File: Cannot create file 'R.RAC': Permission denied\n"},
+        FileClash{"EcpFileReadOnly", "R.OUT", [](const fs::path& d) { ChmodFile(d, "R1.ECP", kReadOnly); },
+                  "Write into File: Cannot create file 'R1.ECP': Permission denied\n"},
+        FileClash{"DatCopyReadOnly", "R.OUT", [](const fs::path& d) { ChmodFile(d, "CURRENT.OU~", kReadOnly); },
+                  "Read/Write File: Cannot create file 'CURRENT.OU~': Permission denied\n"},
+        FileClash{"MissingRacFileInAFolderThatTakesNoNewFile", "R.OUT",
+                  [](const fs::path& d) {
+                    fs::remove(d / "R.RAC");
+                    fs::permissions(d, fs::perms::owner_write, fs::perm_options::remove);
+                  },
+                  "Write into File: Cannot create file 'R.RAC': Permission denied\n"},
+        FileClash{"DatCopyALinkToItself", "R.OUT", [](const fs::path& d) { Symlink(d, "CURRENT.OU~", "CURRENT.OU~"); },
+                  "Read/Write File: Cannot create file 'CURRENT.OU~': Too many levels of symbolic links\n"},
+        FileClash{"GarFileALinkToItself", "R.OUT", [](const fs::path& d) { Symlink(d, "R1.GAR", "R1.GAR"); },
+                  "Write into File: Cannot create file 'R1.GAR': Too many levels of symbolic links\n"},
+        FileClash{"TwoRegFilesLinkedToEachOther", "R.OUT",
+                  [](const fs::path& d) {
+                    Symlink(d, "R1.REG", "R2.REG");
+                    Symlink(d, "R2.REG", "R1.REG");
+                  },
+                  "Write into File: Cannot create file 'R1.REG': Too many levels of symbolic links\n"},
+        FileClash{"TtcFileALinkIntoAMissingFolder", "R.OUT", [](const fs::path& d) { Symlink(d, "R.TTC", "gone/R.TTC"); },
+                  "Write into File: Cannot create file 'R.TTC': No such file or directory\n"},
+        FileClash{"PfpFileALinkThroughAFile", "R.OUT", [](const fs::path& d) { Symlink(d, "R.PFP", "NMR11.DAT/x"); },
+                  "Write into File: Cannot create file 'R.PFP': Not a directory\n"},
+        FileClash{"ReportWhoseBcpFileNameIsTooLong", kLongBase + ".OUT", [](const fs::path&) {},
+                  "Write into File: Cannot create file '" + kLongBase + "BC1.BCP': File name too long\n"},
+        FileClash{"ReportNameWithANul", std::string("X.PFP\0.OUT", 10), [](const fs::path&) {},
+                  "Write into File: Cannot create file 'X.PFP\\0.OUT': its name holds a NUL character\n"},
+        FileClash{"InputNameWithANul", "R.OUT", [](const fs::path&) {},
+                  "Open File: Cannot open file 'NMR11.DAT\\0.OUT': its name holds a NUL character\n",
+                  std::string("NMR11.DAT\0.OUT", 14)},
+        FileClash{"EcpFileReachesTheReportNotMadeYetOnAPathTooLongToResolve", "R.OUT",
+                  [](const fs::path& d) {
+                    fs::create_directories(d / "o/x/y");
+                    fs::create_directory_symlink("o/x/y", d / "L");
+                    fs::remove(d / "R.OUT");
+                    Symlink(d, "R1.ECP", kFarWayToTheReport.c_str());
+                  },
+                  "Write into File: Cannot create file 'R1.ECP': it is the same file as 'R.OUT'\n"},
+        FileClash{"ReportThroughASecondMountIsTheDatCopyNotMadeYet", "B/CURRENT.OU~",
+                  [](const fs::path& d) {
+                    fs::create_directory(d / "B");
+                    fs::remove(d / "CURRENT.OU~");
+                  },
+                  "Read/Write File: Cannot create file 'CURRENT.OU~': it is the same file as 'B/CURRENT.OU~'\n",
+                  "NMR11.DAT", true}),
+    [](const ::testing::TestParamInfo<FileClash>& p) { return std::string(p.param.name); });
+
+// What the refusals above must not refuse: a second run into the same report,
+// a run into a new one, one into a folder reached through a link or by its
+// full path, and a report that shares its plot files' folder with the input.
+TEST_F(FaultsTest, OrdinaryRunsStillRun) {
+  fs::create_directory(file("sub"));
+  fs::create_directory_symlink("sub", file("L"));
+  const std::string full = fs::absolute(file("sub")).lexically_normal().string();
+  for (const std::string& report : std::vector<std::string>{"R.OUT", "R.OUT", "NEW.OUT", "L/R.OUT", full + "/R.OUT", "sub/R.OUT"}) {
+    const RunResult r = RunOn("NMR11.DAT", Fixture("NMR11.DAT"), "", report);
+    EXPECT_EQ(r.status, 0) << report << ": " << r.err;
+    EXPECT_NE(ReadFile(file(report)).find("FINAL   TIME:"), std::string::npos) << report;
+  }
+  EXPECT_TRUE(fs::exists(file("sub/R1.ECP")));
+}
 
 // Blocks whose files have one name by the naming rule share it: with the
 // report A.B.OUT every block writes A.ECP, and the last one's remains.

@@ -144,17 +144,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "Cannot open file ''"}),
     [](const ::testing::TestParamInfo<FileCheckCase>& p) { return std::string(p.param.name); });
 
-TEST_F(RunDriverTest, ReadOnlyReportRaisesInOutErrorWithTheInputCopyOpen) {
+TEST_F(RunDriverTest, ReadOnlyReportIsRefusedBeforeTheInputCopy) {
   WriteFile(file("A.DAT"), "0\r\n");
   WriteRunControl("A.DAT", "A.OUT");
   WriteFile(file("A.OUT"), "old report\r\n");
   MakeReadOnly(file("A.OUT"));
-  EXPECT_THROW(RunSimplex(E), EInOutError);
-  EXPECT_TRUE(host_.Boxes.empty());
-  EXPECT_EQ(E.InFile.Mode(), FileMode::Input);
-  EXPECT_EQ(E.InFile.Name(), "CURRENT.DA~");
+  const std::set<std::string> before = FolderFiles(dir_.path());
+  RunSimplex(E);
+  ASSERT_EQ(host_.Boxes.size(), 1u);
+  EXPECT_EQ(host_.Boxes[0].Caption, "Write into File");
+  EXPECT_EQ(host_.Boxes[0].Text, "Cannot create file 'A.OUT': Permission denied");
+  EXPECT_EQ(host_.Boxes[0].Kind, MsgKind::Error);
+  EXPECT_EQ(E.StageIncomplete, 1);
+  EXPECT_FALSE(E.InFile.IsOpen());
+  EXPECT_EQ(FolderFiles(dir_.path()), before);
   EXPECT_EQ(ReadFile(file("A.OUT")), "old report\r\n");
-  CloseAllFiles(E);
 }
 
 TEST_F(RunDriverTest, InputKindFollowsTheFirstFourCharactersOfTheExtension) {
@@ -166,16 +170,18 @@ TEST_F(RunDriverTest, InputKindFollowsTheFirstFourCharactersOfTheExtension) {
       {"a.dat", 1, 0}, {"b.DATA", 1, 0}, {"c.sqd", 0, 1}, {"d.Sqd", 0, 1},
       {"e.TXT", 1, 1}, {"f.TXT", 0, 0},  {"g.SQ", 1, 1},  {"h", 1, 1},
   };
-  // A read-only report stops each run right after the input copy.
+  // A read-only report stops each run before anything is written, once the kind is known.
   WriteFile(file("R.OUT"), "");
   MakeReadOnly(file("R.OUT"));
   for (const Case& c : cases) {
     WriteFile(file(c.input), "0\r\n");
     WriteRunControl(c.input, "R.OUT");
     E.InputIsSqd = c.before;
-    EXPECT_THROW(RunSimplex(E), EInOutError) << c.input;
+    host_.Boxes.clear();
+    RunSimplex(E);
+    ASSERT_EQ(host_.Boxes.size(), 1u) << c.input;
+    EXPECT_EQ(host_.Boxes[0].Text, "Cannot create file 'R.OUT': Permission denied");
     EXPECT_EQ(E.InputIsSqd, c.after) << c.input;
-    CloseAllFiles(E);
   }
 }
 

@@ -342,36 +342,56 @@ TEST_F(FittingTest, ARepaintDrawsThePictureAndOpensNoBox) {
 }
 
 TEST_F(FittingTest, AFailedRunClearsThePanelWithoutAFurtherBox) {
+  // What the run driver refuses before it writes anything: a plot file of the test that is its
+  // report, and a report whose read-only attribute is set.
+  const std::pair<void (*)(const std::string& dir), const char*> cases[] = {
+      {[](const std::string& dir) {
+         fs::remove(dir + "/_ExpPlan.PFP");
+         fs::create_symlink("_ExpPlan.OUT", dir + "/_ExpPlan.PFP");
+       },
+       "Cannot create file '_ExpPlan.PFP': it is the same file as '_ExpPlan.OUT'"},
+      {[](const std::string& dir) { fs::permissions(dir + "/_ExpPlan.OUT", fs::perms::owner_read); },
+       "Cannot create file '_ExpPlan.OUT': Permission denied"},
+  };
   EnterSmallSystem();
-  RunTest();
-  ASSERT_TRUE(Plan().CurveShown);
-  // A plot file of the test that is its report: the run driver refuses it before it writes anything.
-  fs::remove(file("_ExpPlan.PFP"));
-  fs::create_symlink("_ExpPlan.OUT", file("_ExpPlan.PFP"));
-  boxes_.Answer(BoxResult::Ok);
-  RunTest();
-  EXPECT_EQ(boxes_.Texts(), QStringList({"Cannot create file '_ExpPlan.PFP': it is the same file as '_ExpPlan.OUT'"}));
-  EXPECT_FALSE(Plan().CurveShown);
-  EXPECT_TRUE(Plan().PaintBoxFitCurve->Picture.isNull());
-  EXPECT_FALSE(fs::exists(file("_ExpPlan.TTC"))) << "the older curve's file went before the run";
-  for (const TextFile* f : {&E.InFile, &E.OutFile, &E.EchoFile, &E.TtcFile, &E.PfpFile, &E.RacFile, &E.CurOutFile}) {
-    EXPECT_FALSE(f->IsOpen());
+  for (const auto& [arrange, text] : cases) {
+    boxes_.Asked.clear();
+    RunTest();
+    ASSERT_TRUE(Plan().CurveShown);
+    const std::string report = ReadFile(file("_ExpPlan.OUT"));
+    arrange(dir_.path().string());
+    boxes_.Answer(BoxResult::Ok);
+    RunTest();
+    EXPECT_EQ(boxes_.Texts(), QStringList({QString::fromLatin1(text)}));
+    EXPECT_FALSE(Plan().CurveShown);
+    EXPECT_TRUE(Plan().PaintBoxFitCurve->Picture.isNull());
+    EXPECT_FALSE(fs::exists(file("_ExpPlan.TTC"))) << "the older curve's file went before the run";
+    EXPECT_EQ(ReadFile(file("_ExpPlan.OUT")), report) << text;
+    for (const TextFile* f : {&E.InFile, &E.OutFile, &E.EchoFile, &E.TtcFile, &E.PfpFile, &E.RacFile, &E.CurOutFile}) {
+      EXPECT_FALSE(f->IsOpen());
+    }
+    EXPECT_FALSE(Form().RunInProgress());
+    fs::remove(file("_ExpPlan.PFP"));
   }
-  EXPECT_FALSE(Form().RunInProgress());
 }
 
 TEST_F(FittingTest, AnExceptionOfTheRunEndsInTheErrorBoxWithTheFilesClosed) {
   EnterSmallSystem();
+  // lgBETA 5000 overflows in the single calculation's report, which no phase of the run protects:
+  // the speciation's two notes, then the overflow leaves the run.
+  Species().SetCells(1, 3, QStringLiteral("5000"));
   E.SelectedOutputFile = "CURRENT.OUT";
-  WriteFile(file("_ExpPlan.OUT"), "");
-  fs::permissions(file("_ExpPlan.OUT"), fs::perms::owner_read);
-  boxes_.Answer(BoxResult::Ok);
+  for (int k = 0; k < 3; ++k) boxes_.Answer(BoxResult::Ok);
   RunTest();
-  EXPECT_EQ(boxes_.Texts(), QStringList({"I/O error 13 (Permission denied): '_ExpPlan.OUT'"}));
-  EXPECT_EQ(boxes_.Asked[boxes_.Asked.size() - 1].Icon, BoxIcon::Error);
+  EXPECT_EQ(boxes_.Texts(), QStringList({"Owerflow at the conc. calculations",
+                                         "Try another initial lgBETA values or fitting algorithm please.",
+                                         "Floating point overflow"}));
+  EXPECT_EQ(boxes_.Asked.back().Icon, BoxIcon::Error);
   EXPECT_FALSE(Plan().CurveShown);
   EXPECT_EQ(E.SelectedOutputFile, "CURRENT.OUT") << "restored on every path";
-  EXPECT_FALSE(E.InFile.IsOpen());
+  for (const TextFile* f : {&E.InFile, &E.OutFile, &E.EchoFile, &E.TtcFile, &E.PfpFile, &E.RacFile, &E.CurOutFile}) {
+    EXPECT_FALSE(f->IsOpen());
+  }
   EXPECT_FALSE(Form().RunInProgress());
 }
 
