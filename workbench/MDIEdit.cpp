@@ -94,18 +94,42 @@ bool SameFile(const QString& a, const QString& b) {
   return std::filesystem::equivalent(QFile::encodeName(a).toStdString(), QFile::encodeName(b).toStdString(), ec);
 }
 
+// The box text of a file the editor could not write, `reason` saying why.
+QString CannotCreateText(const QString& name, const QString& reason) {
+  return QStringLiteral("Cannot create file \"%1\". %2").arg(name, reason);
+}
+
+// Writes `bytes` to `path` whole or not at all: empty, or the box text that
+// names the file as `name`.
+QString WriteEditorFile(const QString& path, const QString& name, const QByteArray& bytes) {
+  WholeFileWriter out(path, kEditorWrite);
+  int code = out.Write(bytes);
+  if (code == 0) code = out.Commit();
+  if (code == kTargetDamaged) {
+    return CannotCreateText(name, SystemErrorText(out.DamageCause()) +
+                                      QStringLiteral(", and its old contents could not be put back: the file "
+                                                     "is damaged"));
+  }
+  return code == 0 ? QString() : CannotCreateText(name, SystemErrorText(code));
+}
+
+void ShowFileError(const QString& text) { ShowException(EInOutError(0, text.toLocal8Bit().toStdString())); }
+
 // The report's plot files that exist beside the old name go beside the new
-// one; a copy that fails is ignored.
+// one. A copy that fails gets its box, and the others and the report's own
+// save still go ahead: one plot file does not stop the save asked for.
 void CopyPlotFiles(const QString& oldBase, const QString& newBase) {
   for (const char* ext : kPlotFileExts) {
     const QString from = oldBase + QLatin1String(ext);
     const QString to = newBase + QLatin1String(ext);
     if (!QFileInfo(from).isFile() || SameFile(from, to)) continue;
+    QString error;
     try {
-      if (const std::optional<QByteArray> bytes = ReadWholeFile(from)) WriteWholeFile(to, *bytes, kEditorWrite);
-    } catch (const EInOutError&) {
-      // a read that fails counts as a failed copy
+      error = WriteEditorFile(to, to, ReadWholeFileOrFail(from));
+    } catch (const EInOutError& e) {
+      error = CannotCreateText(to, QString::fromLocal8Bit(e.what()));
     }
+    if (!error.isEmpty()) ShowFileError(error);
   }
 }
 
@@ -499,19 +523,10 @@ bool TEditForm::WriteTextFile() {
                            "character set (%4)")
                 .arg(FileName, unwritable, CodePoint(unwritable), CharsetName(encoding_));
   } else {
-    WholeFileWriter out(FullPath(FileName), kEditorWrite);
-    int code = out.Write(*bytes);
-    if (code == 0) code = out.Commit();
-    if (code == kTargetDamaged) {
-      error = QStringLiteral("Cannot create file \"%1\". %2, and its old contents could not be put back: the file "
-                             "is damaged")
-                  .arg(FileName, SystemErrorText(out.DamageCause()));
-    } else if (code != 0) {
-      error = QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, SystemErrorText(code));
-    }
+    error = WriteEditorFile(FullPath(FileName), FileName, *bytes);
   }
   if (!error.isEmpty()) {
-    ShowException(EInOutError(0, error.toLocal8Bit().toStdString()));
+    ShowFileError(error);
     ShowModifiedFlag();
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,9 +12,18 @@
 
 namespace svx {
 
-std::optional<QByteArray> ReadWholeFile(const QString& path) {
+namespace {
+
+[[noreturn]] void ReadFailed(int code, const QByteArray& native) {
+  throw EInOutError(code, "Read error on file \"" + native.toStdString() + "\". " + IoReasonText(code));
+}
+
+// The whole file; nullopt, or a throw where `openFails`, when it cannot be opened.
+std::optional<QByteArray> Read(const QString& path, bool openFails) {
   const QByteArray native = QFile::encodeName(path);
-  const int fd = OpenRegularFile(native.toStdString(), O_RDONLY);
+  const std::string name = native.toStdString();  // freed only after errno is read
+  const int fd = OpenRegularFile(name, O_RDONLY);
+  if (fd < 0 && openFails) ReadFailed(errno, native);
   if (fd < 0) return std::nullopt;
   QByteArray bytes;
   char buffer[65536];
@@ -24,12 +34,18 @@ std::optional<QByteArray> ReadWholeFile(const QString& path) {
       if (errno == EINTR) continue;
       const int code = errno;
       ::close(fd);
-      throw EInOutError(code, "Read error on file \"" + native.toStdString() + "\". " + IoReasonText(code));
+      ReadFailed(code, native);
     }
     bytes.append(buffer, n);
   }
   ::close(fd);
   return bytes;
 }
+
+}  // namespace
+
+std::optional<QByteArray> ReadWholeFile(const QString& path) { return Read(path, false); }
+
+QByteArray ReadWholeFileOrFail(const QString& path) { return *Read(path, true); }
 
 }  // namespace svx

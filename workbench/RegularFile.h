@@ -18,4 +18,8 @@ namespace svx {
 // EInOutError.
 std::optional<QByteArray> ReadWholeFile(const QString& path);
 
+// The whole file, where one that cannot be opened is a failed read too
+// (EInOutError, "Read error on file ..." with the system's reason).
+QByteArray ReadWholeFileOrFail(const QString& path);
+
 }  // namespace svx

@@ -36,6 +36,7 @@
 #include <functional>
 #include <iconv.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 #include "Application.h"
@@ -866,16 +867,127 @@ TEST_F(EditorTest, SaveAsOfAReportOnAFullDiskKeepsEveryFileAsItWas) {
   Type(editor, QStringLiteral("x"));
   boxes_.AnswerSave(Path(QStringLiteral("run2.OUT")), 3);
   boxes_.Answer(BoxResult::Yes);
-  boxes_.Answer(BoxResult::Ok);
+  for (int box = 0; box < 4; ++box) boxes_.Answer(BoxResult::Ok);
   EXPECT_FALSE(editor->FileSaveasItemClick());
-  EXPECT_EQ(boxes_.Texts().back(),
-            QStringLiteral("Cannot create file \"") + Path(QStringLiteral("run2.OUT")) + "\". No space left on device");
+  QStringList texts = {QStringLiteral("OK to overwrite ") + Path(QStringLiteral("run2.OUT"))};
+  for (const char* name : {"run2.TTC", "run2.PFP", "run2.RAC", "run2.OUT"}) {
+    texts << QStringLiteral("Cannot create file \"") + Path(QString::fromLatin1(name)) + "\". No space left on device";
+  }
+  EXPECT_EQ(boxes_.Texts(), texts) << "every copy and then the report";
   for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFile(file(name)), bytes) << name;
   EXPECT_EQ(ReadFile(file("run1.OUT")), "report\r\n");
   std::vector<std::string> names = {"CURRENT.OUT", "run1.OUT"};
   for (const auto& entry : before) names.push_back(entry.first);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(disk.Names(), names) << "no copy and no temporary file is left";
+}
+
+// Save As of a report where the copy of one plot file, the .PFP, fails: its
+// box names the copy and the reason, as the report's own box does, and the
+// copies before and after it and the report itself are still saved.
+TEST_F(EditorTest, APlotFileThatCannotBeCopiedGetsItsBoxAndTheSaveGoesOn) {
+  // More than the full disk has room for; a write cut short takes half of it.
+  const std::string big(20000, 'p');
+  enum class Folder { Open, Locked, FullDisk };  // Locked: takes no new file, so every file is written in place
+  enum class Midway { No, OldPutBack, OldNotPutBack };  // a write in place of the copy fails after half its bytes
+  struct Case {
+    const char* what;
+    Folder folder;
+    bool plainUser;  // saved by a user without an administrator's rights
+    std::function<void(const std::string& from, const std::string& to)> spoil;  // the old and the new .PFP
+    Midway midway;
+    const char* reason;  // "%1": the old .PFP
+    std::string holds;   // the new .PFP after the save
+  };
+  const std::string old = "old PFP\r\n";
+  const auto none = [](const std::string&, const std::string&) {};
+  const Case cases[] = {
+      {"a copy that fails to read", Folder::Open, false,
+       [](const std::string& from, const std::string&) {
+         // The process's own memory opens as a regular file, but reading its first page fails.
+         fs::remove(from);
+         fs::create_symlink("/proc/self/mem", from);
+       },
+       Midway::No, "Read error on file \"%1\". Input/output error", old},
+      {"a copy the user may not read", Folder::Open, true,
+       [](const std::string& from, const std::string&) { ::chmod(from.c_str(), 0); }, Midway::No,
+       "Read error on file \"%1\". Permission denied", old},
+      {"a full disk", Folder::FullDisk, false, none, Midway::No, "No space left on device", old},
+      {"in place, over a read-only file", Folder::Locked, true,
+       [](const std::string&, const std::string& to) { ::chmod(to.c_str(), 0444); }, Midway::No,
+       "Permission denied", old},
+      {"in place, the old contents put back", Folder::Locked, true, none, Midway::OldPutBack,
+       "Input/output error", old},
+      {"in place, the old contents not put back", Folder::Locked, true, none, Midway::OldNotPutBack,
+       "Input/output error, and its old contents could not be put back: the file is damaged",
+       big.substr(0, big.size() / 2)},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = file("case" + std::to_string(++number));
+    fs::create_directory(folder);
+    std::optional<SmallFileSystem> disk;
+    if (c.folder == Folder::FullDisk) {
+      disk.emplace(folder, 128 * 1024);
+      SVX_NEEDS_SMALL_FILE_SYSTEM(*disk);
+    }
+    const std::map<std::string, std::string> files = {
+        {"run1.OUT", "report\r\n"}, {"run1.TTC", "TTC data\r\n"}, {"run1.PFP", big},
+        {"run1.RAC", "RAC data\r\n"}, {"run2.OUT", "old report\r\n"}, {"run2.TTC", "old TTC\r\n"},
+        {"run2.PFP", old}, {"run2.RAC", "old RAC\r\n"}};
+    for (const auto& [name, bytes] : files) {
+      WriteFile(folder + "/" + name, bytes);
+      if (c.plainUser) PlainUser::Give(folder + "/" + name);
+    }
+    if (c.plainUser) PlainUser::Give(folder);
+    if (c.folder == Folder::Locked) ::chmod(folder.c_str(), 0555);
+    const std::string from = folder + "/run1.PFP";
+    const std::string to = folder + "/run2.PFP";
+    c.spoil(from, to);
+    struct stat target {};
+    ASSERT_EQ(::stat(to.c_str(), &target), 0);
+
+    TEditForm* editor = NewEditor();
+    ASSERT_TRUE(editor->OpenFile(QString::fromStdString(folder + "/run1.OUT")));
+    if (disk) disk->Fill(8192);  // room for each small copy, not for the .PFP
+    {
+      std::optional<PlainUser> user;
+      if (c.plainUser) {
+        user.emplace();
+        if (!user->Ready()) GTEST_SKIP() << user->Why();
+      }
+      boxes_.Asked.clear();
+      boxes_.AnswerSave(QString::fromStdString(folder + "/run2.OUT"), 3);
+      boxes_.Answer(BoxResult::Yes);
+      boxes_.Answer(BoxResult::Ok);
+      SystemCallWatch watch;
+      int writes = 0;
+      watch.Before = [&](SystemCall& call) {
+        struct stat st {};
+        if (c.midway == Midway::No || call.What != SystemCall::Kind::Pwrite || ::fstat(call.Fd, &st) != 0 ||
+            st.st_ino != target.st_ino) {
+          return 0;
+        }
+        ++writes;
+        if (writes == 1) call.Count /= 2;
+        return writes == 2 || (writes > 2 && c.midway == Midway::OldNotPutBack) ? EIO : 0;
+      };
+      EXPECT_TRUE(editor->FileSaveasItemClick());
+    }
+    ASSERT_EQ(boxes_.Asked.size(), 3u);
+    EXPECT_EQ(boxes_.Asked[2].Caption, QStringLiteral("Solvarix"));
+    EXPECT_EQ(boxes_.Asked[2].Icon, BoxIcon::Error);
+    EXPECT_EQ(boxes_.Asked[2].Text, QStringLiteral("Cannot create file \"") + QString::fromStdString(to) + "\". " +
+                                        QString::fromLatin1(c.reason).arg(QString::fromStdString(from)));
+    EXPECT_EQ(ReadFile(to), c.holds);
+    EXPECT_EQ(ReadFile(folder + "/run2.TTC"), "TTC data\r\n");
+    EXPECT_EQ(ReadFile(folder + "/run2.RAC"), "RAC data\r\n");
+    EXPECT_EQ(ReadFile(folder + "/run2.OUT"), "report\r\n");
+    EXPECT_FALSE(Modified(editor));
+    editor->close();
+    ProcessEvents();
+  }
 }
 
 // Closing.
