@@ -70,7 +70,7 @@ bool SameSpot(const RewriteTarget& a, const RewriteTarget& b) {
 }
 
 // A name as a message shows it: a NUL character, which would end the name
-// where the system reads it, is written "\\0".
+// where the system reads it, is written as a backslash and a zero.
 std::string Shown(const std::string& name) {
   std::string shown;
   for (const char c : name) {
