@@ -1,75 +1,122 @@
 #include "ExpLn.h"
 
-#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "ExpLnTables.h"
 
 namespace svx {
 
 namespace {
 
-// ln 2 split so that k * kLn2Hi is exact for every exponent k of an extended
-// value (48 bits of ln 2, then the rest).
-constexpr extended kLn2Hi = 0xb17217f7d1cfp-48L;
-constexpr extended kLn2Lo = 0xf35793c7673007e6p-113L;
-constexpr extended kInvLn2 = 0xb8aa3b295c17f0bcp-63L;
-constexpr extended kSqrtHalf = 0.707106781186547524400844362104849039L;
+using namespace expln;
 
-// Beyond these, exp over- or underflows whatever the reduced part is.
-constexpr extended kExpAbove = 11400.0L;
-constexpr extended kExpBelow = -11500.0L;
+// Adding it to a double below 2^51 in size leaves the nearest whole number in
+// the low bits of the sum.
+constexpr double kShifter = 0x1.8p52;
 
-// 1/n! for n = 0..17, the Taylor coefficients of exp.
-constexpr auto kExpCoeff = [] {
-  std::array<extended, 18> c{};
-  c[0] = 1.0L;
-  for (int n = 1; n < 18; ++n) c[n] = c[n - 1] / n;
-  return c;
-}();
-
-// 2/(2n+1) for n = 0..15, the coefficients of 2 atanh(s) / s in s^2.
-constexpr auto kAtanhCoeff = [] {
-  std::array<extended, 16> c{};
-  for (int n = 0; n < 16; ++n) c[n] = 2.0L / (2 * n + 1);
-  return c;
-}();
-
-}  // namespace
-
-extended Exp(extended x) {
-  if (std::isnan(x)) return x + x;
-  if (std::isinf(x)) return x > 0 ? x : 0.0L;
-  if (x > kExpAbove) return std::ldexp(1.0L, 20000);
-  if (x < kExpBelow) return std::ldexp(1.0L, -20000);
-  // x = k ln 2 + r with |r| <= ln 2 / 2.
-  const int k = static_cast<int>(std::floor(x * kInvLn2 + 0.5L));
-  const extended r = (x - k * kLn2Hi) - k * kLn2Lo;
-  // exp(r) - 1 by its Taylor series: 17 terms leave less than 1e-24 at |r| = 0.35.
-  extended q = kExpCoeff[17];
-  for (int n = 16; n >= 2; --n) q = kExpCoeff[n] + r * q;
-  const extended em1 = r + r * r * q;
-  return std::ldexp(1.0L + em1, k);
+// exp(k ln 2/256 + r) for |r| a little over ln 2/512, with 2^(k >> 8) given
+// as `power` (exact in every product below, the results being normal):
+// 2^(j/256) (1 + r + r^2 q(r)) with 2^(j/256) in two parts. The parts and the
+// small terms join before the one rounding of the last sum, so the result lies
+// within about half a unit of the exact value.
+inline extended ExpOfReduced(extended r, std::int64_t k, extended power) {
+  const PowerOfTwo& t = kPowersOfTwo[k & 255];
+  const extended hi = t.Hi * power;
+  const extended lo = t.Lo * power;
+  const extended r2 = r * r;
+  const extended q = (kE2 + kE3 * r) + r2 * (kE4 + kE5 * r);
+  return hi + ((lo + hi * r) + (hi * r2) * q);
 }
 
-extended Ln(extended x) {
+// k, the whole number nearest x 256/ln 2, from the double nearest x: any k
+// within one of it keeps r in the polynomial's range, and the double
+// arithmetic rounds alike on every processor.
+inline std::int64_t StepsOf(extended x, extended& kf) {
+  const double t = static_cast<double>(x) * kInvStep + kShifter;
+  kf = t - kShifter;
+  return std::bit_cast<std::int64_t>(t) - std::bit_cast<std::int64_t>(kShifter);
+}
+
+// Beyond |x| = 708 the power 2^(k >> 8) leaves the range of a double; as
+// before, far beyond the exponent range the result is what 2^±20000 gives.
+extended ExpBeyondDoubles(extended x) {
+  if (std::isnan(x)) return x + x;
+  if (std::isinf(x)) return x > 0 ? x : 0.0L;
+  if (x > 11400.0L) return std::ldexp(1.0L, 20000);
+  if (x < -11500.0L) return std::ldexp(1.0L, -20000);
+  extended kf = 0;
+  const std::int64_t k = StepsOf(x, kf);
+  const extended r = ((x - kf * kStep1) - kf * kStep2) - kf * kStep3;
+  return std::ldexp(ExpOfReduced(r, k, 1.0L), static_cast<int>(k >> 8));
+}
+
+// ln(m 2^e) for the 64-bit mantissa m (leading bit set) and the exponent e.
+// With c_j from the table, m c_j = 1 + r exactly, and ln(m 2^e) =
+// e ln 2 - ln c_j + ln(1 + r): the first two add up exactly (hi), and r joins
+// hi without a rounding (s + err), so that only the last sum rounds.
+inline extended LnOfParts(std::uint64_t mantissa, int e) {
+  const int j = static_cast<int>(mantissa >> 55) & 255;
+  const Reciprocal& c = kReciprocals[j];
+  const std::int64_t d = static_cast<std::int64_t>(mantissa - c.Center);
+  const extended r = static_cast<extended>(d) * c.Scale + c.Offset;
+  const extended ef = e + (j >= kFirstHalved ? 1 : 0);
+  const extended hi = ef * kLn2Hi + c.LogHi;
+  const extended lo = ef * kLn2Lo + c.LogLo;
+  const extended r2 = r * r;
+  const extended r4 = r2 * r2;
+  const extended q = ((kL2 + kL3 * r) + r2 * (kL4 + kL5 * r)) + r4 * ((kL6 + kL7 * r) + r2 * kL8);
+  const extended s = hi + r;
+  const extended err = (hi - s) + r;
+  return s + ((err + lo) + r2 * q);
+}
+
+// The 64-bit mantissa and the sign and exponent bits of an extended value.
+struct ExtendedBits {
+  std::uint64_t Mantissa;
+  std::uint16_t SignExponent;
+};
+
+ExtendedBits BitsOf(extended x) {
+  ExtendedBits b{};
+  std::memcpy(&b.Mantissa, &x, sizeof b.Mantissa);
+  std::memcpy(&b.SignExponent, reinterpret_cast<const unsigned char*>(&x) + sizeof b.Mantissa,
+              sizeof b.SignExponent);
+  return b;
+}
+
+// NaN, zero, a negative, infinity, a denormal and the encodings the
+// processor itself refuses (unnormals).
+extended LnOfTheRest(extended x) {
   if (std::isnan(x)) return x + x;
   if (x < 0) return (x - x) / (x - x);
   if (x == 0) return -1.0L / std::fabs(x);
   if (std::isinf(x)) return x;
-  int e = 0;
-  extended m = std::frexp(x, &e);
-  if (m < kSqrtHalf) {
-    m *= 2;
-    --e;
-  }
-  // ln(1 + f) = 2 atanh(s) with s = f / (2 + f), written as f - f^2/2 + s (f^2/2 + R)
-  // so that the large terms are exact; R = 2 z/3 + 2 z^2/5 + ..., z = s^2 <= 0.03.
-  const extended f = m - 1.0L;
-  const extended s = f / (2.0L + f);
-  const extended z = s * s;
-  extended R = 0;
-  for (int n = 15; n >= 1; --n) R = (R + kAtanhCoeff[n]) * z;
-  const extended hfsq = 0.5L * f * f;
-  return e * kLn2Hi + (f - (hfsq - (s * (hfsq + R) + e * kLn2Lo)));
+  const ExtendedBits b = BitsOf(x);
+  if (b.SignExponent != 0) return (x - x) / (x - x);
+  const int shift = std::countl_zero(b.Mantissa);
+  return LnOfParts(b.Mantissa << shift, -16382 - shift);
+}
+
+}  // namespace
+
+extended Exp(extended x) {
+  if (!(std::fabs(x) <= 708.0L)) return ExpBeyondDoubles(x);
+  extended kf = 0;
+  const std::int64_t k = StepsOf(x, kf);
+  // x - kf kStepHi is exact, so r carries x's every bit.
+  const extended r = (x - kf * kStepHi) - kf * kStepLo;
+  const double power = std::bit_cast<double>(static_cast<std::uint64_t>((k >> 8) + 1023) << 52);
+  return ExpOfReduced(r, k, power);
+}
+
+extended Ln(extended x) {
+  const ExtendedBits b = BitsOf(x);
+  // A positive normal value: exponent bits 1..32766 with the sign clear, leading bit set.
+  if (static_cast<std::uint16_t>(b.SignExponent - 1) >= 0x7FFE || (b.Mantissa >> 63) == 0) return LnOfTheRest(x);
+  return LnOfParts(b.Mantissa, static_cast<int>(b.SignExponent) - 16383);
 }
 
 }  // namespace svx

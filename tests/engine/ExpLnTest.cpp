@@ -1,9 +1,17 @@
-// Exp and Ln against values worked out to 40 digits elsewhere: each result is
-// the extended value nearest the exact one or its neighbour, and the faults
-// raise the flags that the engine's fault tests read.
+// Exp and Ln against values worked out to 40 digits elsewhere and against the
+// quadruple-precision functions of libquadmath (113 bits, so that their own
+// error is far below a unit of an extended value): each result lies within
+// about half a unit of the exact value, the functions never step down where
+// the argument steps up, and the faults raise the flags that the engine's
+// fault tests read.
+#include <quadmath.h>
+
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +69,105 @@ TEST(ExpLn, AgreeWithTheLibraryOverTheirRange) {
   }
 }
 
+// The distance of `got` from the exact value, in units of the last place of
+// the exact value (of the smallest denormal below the normal range).
+double UnitsFromExact(extended got, __float128 exact) {
+  int e = 0;
+  std::frexp(static_cast<extended>(exact), &e);
+  const __float128 unit = ldexpq(1, std::max(e - 64, LDBL_MIN_EXP - LDBL_MANT_DIG));
+  return static_cast<double>(fabsq((static_cast<__float128>(got) - exact) / unit));
+}
+
+struct Accuracy {
+  const char* name;
+  bool ln;          // Ln of e^t, else Exp of t
+  extended lo, hi;  // t uniform in [lo, hi]
+  double units;     // the largest distance allowed
+};
+
+TEST(ExpLn, EveryResultLiesWithinAboutHalfAUnitOfTheExactValue) {
+  const Accuracy cases[] = {
+      {"Exp over the engine's range", false, -50, 50, 0.53},
+      {"Exp near zero", false, -0.01L, 0.01L, 0.53},
+      {"Exp where the double power ends", false, 700, 716, 0.53},
+      {"Exp over the whole exponent range", false, -11350, 11356, 0.53},
+      // Denormal results are rounded twice: to 64 bits, then to what the denormal holds.
+      {"Exp into the denormals", false, -11398, -11357, 1.0},
+      {"Ln from e^-50 to e^50", true, -50, 50, 0.53},
+      {"Ln near one", true, -0.01L, 0.01L, 0.53},
+      {"Ln over the whole exponent range", true, -11350, 11355, 0.53},
+      {"Ln of denormals", true, -11398, -11357, 0.53},
+  };
+  std::mt19937_64 random(20261216);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (const Accuracy& c : cases) {
+    double worst = 0;
+    extended worstAt = 0;
+    for (int i = 0; i < 100000; ++i) {
+      // Two draws, so that every bit of the extended argument varies.
+      const extended t = c.lo + (c.hi - c.lo) * (static_cast<extended>(unit(random)) +
+                                                 static_cast<extended>(unit(random)) * 0x1p-53L);
+      double units = 0;
+      extended at = t;
+      if (c.ln) {
+        at = static_cast<extended>(expq(static_cast<__float128>(t)));
+        units = UnitsFromExact(Ln(at), logq(static_cast<__float128>(at)));
+      } else {
+        units = UnitsFromExact(Exp(t), expq(static_cast<__float128>(t)));
+      }
+      if (units > worst) {
+        worst = units;
+        worstAt = at;
+      }
+    }
+    EXPECT_LT(worst, c.units) << c.name << ", at " << static_cast<double>(worstAt);
+  }
+}
+
+struct Crossing {
+  const char* name;
+  bool ln;
+  extended (*at)(int i);  // the i-th place where the computation changes its table entry or path
+  int count;
+};
+
+// Exp changes its table entry at every (k + 1/2) ln 2/256 and its way at
+// |x| = 708; Ln changes its entry at every 1/256 of a binade, at the binades
+// themselves, where the exponent takes one more (m = 1 + 106/256) and at the
+// first normal value. Around each place, 64 steps of the argument on either side.
+TEST(ExpLn, NeitherStepsDownWhereItsArgumentStepsUp) {
+  const Crossing cases[] = {
+      {"Exp between its steps", false, [](int i) { return (i - 8000 + 0.5L) * 0.693147180559945309417L / 256; },
+       16000},
+      {"Exp around zero", false, [](int) { return 0.0L; }, 1},
+      {"Exp where its way changes", false, [](int i) { return i == 0 ? -708.0L : 708.0L; }, 2},
+      {"Ln between its entries", true,
+       [](int i) { return std::ldexp(1.0L + (i % 257) / 256.0L, i / 257 - 40); }, 257 * 80},
+      {"Ln where the exponent takes one more", true,
+       [](int i) { return std::ldexp(1.0L + 106 / 256.0L, i - 100); }, 200},
+      {"Ln near one", true, [](int) { return 1.0L; }, 1},
+      {"Ln where the denormals end", true, [](int) { return LDBL_MIN; }, 1},
+  };
+  const extended inf = std::numeric_limits<extended>::infinity();
+  for (const Crossing& c : cases) {
+    int down = 0;
+    for (int i = 0; i < c.count; ++i) {
+      extended x = c.at(i);
+      for (int k = 0; k < 64; ++k) x = std::nextafter(x, -inf);
+      extended before = c.ln ? Ln(x) : Exp(x);
+      for (int k = 0; k < 128; ++k) {
+        x = std::nextafter(x, inf);
+        const extended y = c.ln ? Ln(x) : Exp(x);
+        if (y < before) {
+          if (down++ == 0) ADD_FAILURE() << c.name << ": steps down at " << static_cast<double>(x);
+        }
+        before = y;
+      }
+    }
+    EXPECT_EQ(down, 0) << c.name;
+  }
+}
+
 struct Fault {
   const char* name;
   extended (*f)(extended);
@@ -73,14 +180,24 @@ TEST(ExpLn, FaultsRaiseTheFlagsOfTheLibrary) {
   const extended inf = std::numeric_limits<extended>::infinity();
   const Fault cases[] = {
       {"Exp overflow", Exp, 11357.0L, FE_OVERFLOW, inf},
+      {"Exp just past the largest value", Exp, 11356.5235L, FE_OVERFLOW, inf},
       {"Exp far overflow", Exp, 1e30L, FE_OVERFLOW, inf},
+      {"Exp near the largest finite result", Exp, 11356.5234L, 0, 0xf.fff9666f151c84bp+16380L},
       {"Exp underflow", Exp, -1e30L, 0, 0.0L},
+      {"Exp into the denormals", Exp, -11390.0L, 0, 0x0.000000000001a0ep-16385L},
       {"Exp of infinity", Exp, inf, 0, inf},
       {"Exp of minus infinity", Exp, -inf, 0, 0.0L},
+      {"Exp of zero", Exp, 0.0L, 0, 1.0L},
+      {"Exp of minus zero", Exp, -0.0L, 0, 1.0L},
       {"Ln of zero", Ln, 0.0L, FE_DIVBYZERO, -inf},
       {"Ln of minus zero", Ln, -0.0L, FE_DIVBYZERO, -inf},
       {"Ln of a negative", Ln, -1.0L, FE_INVALID, 0.0L},
+      {"Ln of a negative denormal", Ln, -LDBL_TRUE_MIN, FE_INVALID, 0.0L},
+      {"Ln of minus infinity", Ln, -inf, FE_INVALID, 0.0L},
       {"Ln of infinity", Ln, inf, 0, inf},
+      {"Ln of one", Ln, 1.0L, 0, 0.0L},
+      {"Ln of the smallest denormal", Ln, LDBL_TRUE_MIN, 0, -0xb.21b38b6aa03736cp+10L},
+      {"Ln of the largest value", Ln, LDBL_MAX, 0, 0xb.17217f7d1cf79acp+10L},
   };
   for (const Fault& c : cases) {
     std::feclearexcept(FE_ALL_EXCEPT);
