@@ -47,6 +47,13 @@ std::string IntToStr2(word value) {
   return text;
 }
 
+std::string AnsiUpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 void SetProgramFolder(Engine& E) {
   std::error_code ec;
   std::filesystem::current_path(E.host().ProgramFolder(), ec);

@@ -269,6 +269,9 @@ bool CanOpenFile(const std::string& name);
 // Decimal text with a leading "0" when it has a single digit ("5" gives "05").
 std::string IntToStr2(word value);
 
+// The text with its letters a..z upper-cased; other bytes stay as they are.
+std::string AnsiUpperCase(std::string text);
+
 // Makes the program's own folder the working folder (EInOutError on failure).
 void SetProgramFolder(Engine& E);
 

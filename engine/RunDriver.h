@@ -52,8 +52,14 @@ bool RunProtected(Engine& E, RunPhase phase, const RunMethod& method,
 // and StageIncomplete (both 0: success); every failure has shown its message.
 void RunDriver(Engine& E, RunMethod& method);
 
-// A report name that stands for no file: empty, or nothing before its first
-// "." (the part that names the report and its plot files).
+// The base of a report's PFP, TTC and RAC files, which lie beside it: the
+// name up to the first "." of its file name (after its folder), or the whole
+// name when the file name has none.
+std::string ReportBase(const std::string& reportName);
+
+// A report name that stands for no file: its file name is empty or has
+// nothing before its first "." (the part that names the report and its plot
+// files).
 bool IsEmptyReportName(const std::string& name);
 // What is said of such a name.
 inline constexpr const char* kNoReportNameText =

@@ -1,7 +1,6 @@
 #include "TextFile.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,51 +33,8 @@ bool IsDirectory(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The owner's write bit stands for the read-only attribute of a file or folder,
-// so that a read-only file is refused even to a super-user.
-bool OwnerMayWrite(const std::string& name) {
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0) return (st.st_mode & S_IWUSR) != 0;
-  const std::string::size_type slash = name.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  if (::stat(folder.c_str(), &st) != 0) return true;  // the open reports the missing folder
-  return (st.st_mode & S_IWUSR) != 0;
-}
-
 int NotARegularFile(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : kNotARegularFile; }
 
-// The links the system follows in one lookup before it gives up (ELOOP).
-constexpr int kMaxLinks = 40;
-
-// A folder held open for lookups in it; AT_FDCWD stands for the working folder.
-class FolderHandle {
- public:
-  FolderHandle() = default;
-  ~FolderHandle() { Reset(AT_FDCWD); }
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-  int Get() const { return fd_; }
-  void Reset(int fd) {
-    if (fd_ != AT_FDCWD) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = AT_FDCWD;
-};
-
-// The text of the link `leaf` in `folder`; errno set and false when it cannot be read.
-bool ReadLinkAt(int folder, const std::string& leaf, std::string& target) {
-  std::string buffer(PATH_MAX, '\0');
-  const ssize_t n = ::readlinkat(folder, leaf.c_str(), buffer.data(), buffer.size());
-  if (n < 0) return false;
-  if (static_cast<std::size_t>(n) >= buffer.size()) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  target.assign(buffer.data(), static_cast<std::size_t>(n));
-  return true;
-}
 }  // namespace
 
 std::string IoReasonText(int code) {
@@ -91,80 +47,13 @@ bool IsRegularOrAbsent(const std::string& name) {
   return ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
-RewriteTarget FindRewriteTarget(const std::string& name) {
-  RewriteTarget target;
+bool OwnerMayWrite(const std::string& name) {
   struct stat st {};
-  // The system's own lookup of the whole name says why it leads nowhere, on
-  // whatever road its links take; only a missing last name needs the walk below.
-  if (name.empty()) {
-    target.Error = ENOENT;
-    return target;
-  }
-  if (::stat(name.c_str(), &st) != 0 && errno != ENOENT) {
-    target.Error = errno;
-    return target;
-  }
-  // Each step opens the folder of the name the way the open would reach it,
-  // so that "..", folder links and paths longer than a path may be all
-  // resolve as the system resolves them, never by their text.
-  FolderHandle folder;
-  std::string path = name;
-  struct stat leafStat {};
-  for (int hop = 0;; ++hop) {
-    if (hop > kMaxLinks) {
-      target.Error = ELOOP;
-      return target;
-    }
-    const std::string::size_type slash = path.find_last_of('/');
-    const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    const int next = ::openat(folder.Get(), parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (next < 0) {
-      target.Error = errno;
-      return target;
-    }
-    folder.Reset(next);
-    if (leaf.empty() || leaf == "." || leaf == "..") {
-      target.Error = EISDIR;
-      return target;
-    }
-    if (::fstatat(folder.Get(), leaf.c_str(), &leafStat, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) {
-        target.Error = errno;
-        return target;
-      }
-      target.Leaf = leaf;
-      break;
-    }
-    if (!S_ISLNK(leafStat.st_mode)) {
-      target.Leaf = leaf;
-      target.Exists = true;
-      target.Dev = leafStat.st_dev;
-      target.Ino = leafStat.st_ino;
-      break;
-    }
-    if (!ReadLinkAt(folder.Get(), leaf, path)) {
-      target.Error = errno;
-      return target;
-    }
-  }
-  struct stat folderStat {};
-  if (::fstat(folder.Get(), &folderStat) != 0) {
-    target.Error = errno;
-    return target;
-  }
-  target.FolderDev = folderStat.st_dev;
-  target.FolderIno = folderStat.st_ino;
-  // As the open itself refuses (the read-only attributes), then as the system would.
-  if (!OwnerMayWrite(name)) {
-    target.WriteError = EACCES;
-  } else if (target.Exists ? (leafStat.st_mode & S_IWUSR) == 0 : (folderStat.st_mode & S_IWUSR) == 0) {
-    target.WriteError = EACCES;
-  } else if (target.Exists ? ::faccessat(folder.Get(), target.Leaf.c_str(), W_OK, 0) != 0
-                           : ::faccessat(folder.Get(), ".", W_OK | X_OK, 0) != 0) {
-    target.WriteError = errno;
-  }
-  return target;
+  if (::stat(name.c_str(), &st) == 0) return (st.st_mode & S_IWUSR) != 0;
+  const std::string::size_type slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  if (::stat(folder.c_str(), &st) != 0) return true;  // the open reports the missing folder
+  return (st.st_mode & S_IWUSR) != 0;
 }
 
 int OpenRegularFile(const std::string& name, int flags, mode_t mode) {

@@ -36,28 +36,10 @@ bool IsRegularOrAbsent(const std::string& name);
 // that a device is never opened at all; O_TRUNC empties only a regular file.
 int OpenRegularFile(const std::string& name, int flags, mode_t mode = 0666);
 
-// Where a rewrite of `name` would write, found without creating or changing
-// anything: links are followed as the open follows them, also to a file not
-// made yet, and the file is told by the folder it lies in and its name there
-// (so that two spellings of one place agree, whatever the path's text), and
-// by its own identity when it exists.
-struct RewriteTarget {
-  // Why the name leads to no place a file could be (the open's error code:
-  // a loop of links, a missing folder, a file in a folder's place, a name too
-  // long); 0 when it leads to one.
-  int Error = 0;
-  // Why the file may not be written there (its or its folder's read-only
-  // attribute, no right to write, a read-only file system); 0 when nothing
-  // is known to stand in the way.
-  int WriteError = 0;
-  dev_t FolderDev = 0;
-  ino_t FolderIno = 0;
-  std::string Leaf;
-  bool Exists = false;
-  dev_t Dev = 0;
-  ino_t Ino = 0;
-};
-RewriteTarget FindRewriteTarget(const std::string& name);
+// False when the read-only attribute stands in the way of writing `name`: the
+// owner's write bit of the file, or of its folder when the file is not there
+// yet. It holds for a super-user too, as the attribute does.
+bool OwnerMayWrite(const std::string& name);
 
 // The character a read past the end of a text file returns.
 constexpr char EofChar = '\x1A';

@@ -142,17 +142,10 @@ TEST_F(EndToEndTest, MissingRunControlFileOrInput) {
   EXPECT_FALSE(std::filesystem::exists(file("CURRENT.OUT")));
 }
 
-// An output file that can be created and written but not opened again for
-// reading: a write-only file. The super-user may open any file, so the run
-// then goes through an ordinary user.
+// An output file that the run makes and writes but cannot open again: under
+// a umask that takes the owner's write bit, a new file is read-only as soon as
+// it is made. Its test fails after the files before it were emptied.
 TEST_F(EndToEndTest, OutputFileThatCannotBeOpenedAgain) {
-  std::string prefix;
-  if (::geteuid() == 0) {
-    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is missing";
-    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    ::chmod(dir_.path().c_str(), 0777);
-    ::chmod(logs_.path().c_str(), 0777);
-  }
   struct Case {
     const char* file;
     const char* box;
@@ -167,12 +160,11 @@ TEST_F(EndToEndTest, OutputFileThatCannotBeOpenedAgain) {
   for (const Case& c : cases) {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(entry);
     Input("NMR11.DAT", Fixture("NMR11.DAT"));
-    for (const char* name : {"IN.IN", "NMR11.DAT"}) ::chmod(file(name).c_str(), 0666);
-    WriteFile(file(c.file), "");
-    ::chmod(file(c.file).c_str(), 0222);
-    const RunResult r = Run("", prefix);
+    for (const char* name : c.empty) WriteFile(file(name), "old\r\n");
+    const RunResult r = Run("", "umask 0277 && ");
     EXPECT_EQ(r.status, 1) << c.file;
     EXPECT_EQ(r.err, c.box);
+    EXPECT_TRUE(std::filesystem::exists(file(c.file))) << c.file;
     for (const char* name : c.empty) EXPECT_EQ(Read(name), "") << name;
     for (const char* name : c.absent) EXPECT_FALSE(std::filesystem::exists(file(name))) << name;
   }
@@ -368,7 +360,8 @@ TEST_F(EndToEndTest, ReportNameWithoutItsBaseIsRefused) {
   const std::string box =
       "Information: Please, input correct name of output file: the part before its first \".\" names the report.\n";
   for (const std::string control : {"NMR11.DAT\r\n.OUT\r\n", "NMR11.DAT\r\n\r\n", "NMR11.DAT\r\n",
-                                    "NMR11.DAT\r\n./R.OUT\r\n", "NMR11.DAT\r\n.\r\n"}) {
+                                    "NMR11.DAT\r\n.\r\n", "NMR11.DAT\r\nsub/.OUT\r\n", "NMR11.DAT\r\n./\r\n",
+                                    "NMR11.DAT\r\nR.2/\r\n"}) {
     std::filesystem::remove_all(dir_.path());
     std::filesystem::create_directory(dir_.path());
     WriteFile(file("NMR11.DAT"), Fixture("NMR11.DAT"));

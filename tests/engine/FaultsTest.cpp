@@ -653,6 +653,20 @@ void HardLink(const fs::path& dir, const char* name, const char* target) {
   fs::create_hard_link(dir / target, dir / name);
 }
 
+// Every file of a folder with its bytes and time, the times first moved into the past.
+std::map<std::string, FileState> FreezeFolder(const fs::path& dir) {
+  std::map<std::string, FileState> files;
+  for (const std::string& name : FolderFiles(dir)) files[name] = Freeze((dir / name).string());
+  return files;
+}
+
+void ExpectFolderAsBefore(const fs::path& dir, const std::map<std::string, FileState>& before) {
+  std::map<std::string, FileState> after;
+  for (const std::string& name : FolderFiles(dir)) after[name] = State((dir / name).string());
+  for (const auto& [name, state] : before) EXPECT_TRUE(after[name] == state) << name << " was written";
+  EXPECT_EQ(after.size(), before.size()) << "a file was made";
+}
+
 class RefusedRunTest : public FaultsTest, public ::testing::WithParamInterface<FileClash> {
  protected:
   // Runs NMR11.DAT into R.OUT, arranges the case and runs again: the second run
@@ -664,8 +678,7 @@ class RefusedRunTest : public FaultsTest, public ::testing::WithParamInterface<F
     const fs::path& dir = dir_.path();
     c.arrange(dir);
     WriteFile(file("IN.IN"), c.input + "\r\n" + c.report + "\r\n");
-    std::map<std::string, FileState> before;
-    for (const std::string& name : FolderFiles(dir)) before[name] = Freeze(file(name));
+    const std::map<std::string, FileState> before = FreezeFolder(dir);
 
     const std::string prefix =
         c.folderMountedAsB
@@ -675,10 +688,7 @@ class RefusedRunTest : public FaultsTest, public ::testing::WithParamInterface<F
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
-    std::map<std::string, FileState> after;
-    for (const std::string& name : FolderFiles(dir)) after[name] = State(file(name));
-    for (const auto& [name, state] : before) EXPECT_TRUE(after[name] == state) << name << " was written";
-    EXPECT_EQ(after.size(), before.size()) << "a file was made";
+    ExpectFolderAsBefore(dir, before);
   }
 };
 
@@ -801,6 +811,154 @@ INSTANTIATE_TEST_SUITE_P(
                   "NMR11.DAT", true}),
     [](const ::testing::TestParamInfo<FileClash>& p) { return std::string(p.param.name); });
 
+// --- Files that only their open refuses ---------------------------------------
+
+// Runs as a user who is not root, who is held to a file's mode bits (the
+// super-user opens a file whatever they say): svx-run goes through setpriv
+// when the tests run as root, in a folder that user may write.
+class PlainUserRunTest : public FaultsTest {
+ protected:
+  static constexpr uid_t kPlainUser = 65534;
+  void SetUp() override {
+    if (::geteuid() != 0) return;
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is missing";
+    prefix_ = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    ::chmod(dir_.path().c_str(), 0777);
+    ::chmod(logs_.path().c_str(), 0777);
+  }
+  void TearDown() override {
+    // An append-only or immutable file could not be removed with its folder.
+    std::system(("chattr -R -a -i '" + dir_.path().string() + "' >/dev/null 2>&1").c_str());
+  }
+  // The input and "IN.IN", which the run opens for reading and writing.
+  void UserInput(const std::string& report) {
+    Input("NMR11.DAT", Fixture("NMR11.DAT"), report);
+    for (const char* name : {"IN.IN", "NMR11.DAT"}) ::chmod(file(name).c_str(), 0666);
+  }
+  RunResult UserRun() { return Run("", prefix_); }
+
+  std::string prefix_;
+};
+
+// After a run of NMR11.DAT into R.OUT, one file of the run is made one that
+// its mode bits would let the run write but whose open refuses it. The next
+// run opens every such file before it writes anything and is refused with
+// the system's reason; every file keeps its bytes and its time.
+enum class OpenRefuses { AppendOnly, Immutable, WriteOnly, OtherUsersFileInASharedStickyFolder };
+
+struct OpenRefusal {
+  const char* name;
+  const char* file;
+  OpenRefuses how;
+  std::string err;
+};
+
+void PrintTo(const OpenRefusal& c, std::ostream* os) { *os << c.name; }
+
+class RunTriesEveryFileItWillRewrite : public PlainUserRunTest, public ::testing::WithParamInterface<OpenRefusal> {
+ protected:
+  // Makes the file so; a reason to skip when this machine cannot.
+  std::string Arrange(const OpenRefusal& c) {
+    const std::string path = file(c.file);
+    switch (c.how) {
+      case OpenRefuses::AppendOnly:
+      case OpenRefuses::Immutable: {
+        const std::string flag = c.how == OpenRefuses::AppendOnly ? "+a" : "+i";
+        if (std::system(("chattr " + flag + " '" + path + "' >/dev/null 2>&1").c_str()) != 0) {
+          return "chattr " + flag + " is not allowed here";
+        }
+        return {};
+      }
+      case OpenRefuses::WriteOnly:
+        ::chmod(path.c_str(), 0222);
+        return {};
+      case OpenRefuses::OtherUsersFileInASharedStickyFolder: {
+        // The folder is the plain user's; the file is root's, and writable by all.
+        if (::geteuid() != 0) return "a file of another user needs root to be made";
+        if (ReadFile("/proc/sys/fs/protected_regular").rfind('0', 0) == 0) {
+          return "the system does not protect files in shared folders here (fs.protected_regular = 0)";
+        }
+        if (::chown(dir_.path().c_str(), kPlainUser, kPlainUser) != 0 || ::chmod(dir_.path().c_str(), 01777) != 0 ||
+            ::chown(path.c_str(), 0, 0) != 0 || ::chmod(path.c_str(), 0666) != 0) {
+          return "the folder cannot be shared";
+        }
+        return {};
+      }
+    }
+    return {};
+  }
+};
+
+TEST_P(RunTriesEveryFileItWillRewrite, RefusesBeforeAnythingIsWritten) {
+  const OpenRefusal& c = GetParam();
+  UserInput("R.OUT");
+  const RunResult first = UserRun();
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(fs::exists(file(c.file))) << c.file;
+  // The times are set before the flags, which forbid setting them.
+  const std::map<std::string, FileState> before = FreezeFolder(dir_.path());
+  if (const std::string skip = Arrange(c); !skip.empty()) GTEST_SKIP() << skip;
+
+  const RunResult r = UserRun();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, c.err);
+  ExpectFolderAsBefore(dir_.path(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunTriesEveryFileItWillRewrite,
+    ::testing::Values(
+        OpenRefusal{"ReportAppendOnly", "R.OUT", OpenRefuses::AppendOnly,
+                    "Write into File: Cannot create file 'R.OUT': Operation not permitted\n"},
+        OpenRefusal{"RacFileAppendOnly", "R.RAC", OpenRefuses::AppendOnly,
+                    "Write into File: Cannot create file 'R.RAC': Operation not permitted\n"},
+        OpenRefusal{"TtcFileAppendOnly", "R.TTC", OpenRefuses::AppendOnly,
+                    "Write into File: Cannot create file 'R.TTC': Operation not permitted\n"},
+        OpenRefusal{"EcpFileAppendOnly", "R1.ECP", OpenRefuses::AppendOnly,
+                    "Write into File: Cannot create file 'R1.ECP': Operation not permitted\n"},
+        OpenRefusal{"BcpFileAppendOnly", "RBC1.BCP", OpenRefuses::AppendOnly,
+                    "Write into File: Cannot create file 'RBC1.BCP': Operation not permitted\n"},
+        OpenRefusal{"DatCopyAppendOnly", "CURRENT.OU~", OpenRefuses::AppendOnly,
+                    "Read/Write File: Cannot create file 'CURRENT.OU~': Operation not permitted\n"},
+        OpenRefusal{"InputCopyAppendOnly", "CURRENT.DA~", OpenRefuses::AppendOnly,
+                    "Read/Write File: Cannot create file 'CURRENT.DA~': Operation not permitted\n"},
+        OpenRefusal{"RegFileImmutable", "R1.REG", OpenRefuses::Immutable,
+                    "Write into File: Cannot create file 'R1.REG': Operation not permitted\n"},
+        OpenRefusal{"PfpFileWriteOnly", "R.PFP", OpenRefuses::WriteOnly,
+                    "Write into File: Cannot create file 'R.PFP': Permission denied\n"},
+        OpenRefusal{"RacFileWriteOnly", "R.RAC", OpenRefuses::WriteOnly,
+                    "Write into File: Cannot create file 'R.RAC': Permission denied\n"},
+        OpenRefusal{"EchoFileWriteOnly", "INIT_INP.TMP", OpenRefuses::WriteOnly,
+                    "Read/Write File: Cannot create file 'INIT_INP.TMP': Permission denied\n"},
+        OpenRefusal{"DatCopyWriteOnly", "CURRENT.OU~", OpenRefuses::WriteOnly,
+                    "Read/Write File: Cannot create file 'CURRENT.OU~': Permission denied\n"},
+        OpenRefusal{"InputCopyWriteOnly", "CURRENT.DA~", OpenRefuses::WriteOnly,
+                    "Read/Write File: Cannot create file 'CURRENT.DA~': Permission denied\n"},
+        OpenRefusal{"RacFileOfAnotherUserInASharedStickyFolder", "R.RAC",
+                    OpenRefuses::OtherUsersFileInASharedStickyFolder,
+                    "Write into File: Cannot create file 'R.RAC': Permission denied\n"}),
+    [](const ::testing::TestParamInfo<OpenRefusal>& p) { return std::string(p.param.name); });
+
+// What the tries must not refuse: a plot file only written, never read, may be
+// write-only, and a user who is not root runs again into the same report, into
+// a new one and into a subfolder.
+TEST_F(PlainUserRunTest, OrdinaryRunsStillRun) {
+  fs::create_directory(file("sub"));
+  ::chmod(file("sub").c_str(), 0777);
+  for (const std::string report : {"R.OUT", "R.OUT", "NEW.OUT", "sub/R.OUT"}) {
+    UserInput(report);
+    const RunResult r = UserRun();
+    EXPECT_EQ(r.status, 0) << report << ": " << r.err;
+    EXPECT_NE(Read(report).find("FINAL   TIME:"), std::string::npos) << report;
+  }
+  ::chmod(file("R1.ECP").c_str(), 0222);
+  UserInput("R.OUT");
+  const RunResult r = UserRun();
+  EXPECT_EQ(r.status, 0) << r.err;
+  ::chmod(file("R1.ECP").c_str(), 0644);
+  EXPECT_EQ(Lines(Read("R1.ECP")).size(), 1u + 2 * 10u);
+}
+
 // What the refusals above must not refuse: a second run into the same report,
 // a run into a new one, one into a folder reached through a link or by its
 // full path, and a report that shares its plot files' folder with the input.
@@ -814,6 +972,50 @@ TEST_F(FaultsTest, OrdinaryRunsStillRun) {
     EXPECT_NE(ReadFile(file(report)).find("FINAL   TIME:"), std::string::npos) << report;
   }
   EXPECT_TRUE(fs::exists(file("sub/R1.ECP")));
+}
+
+// The report's PFP, TTC and RAC files lie beside it, with the data sets'
+// files: the report's name is cut at the first "." of its file name, not of a
+// folder's name, and the user's files named after that folder stay as they were.
+TEST_F(FaultsTest, PlotFilesLieBesideTheReportInAFolderWhoseNameHoldsADot) {
+  fs::create_directories(file("titr.2/res"));
+  std::map<std::string, FileState> mine;
+  for (const char* name : {"titr.PFP", "titr.TTC", "titr.RAC"}) {
+    WriteFile(file(name), "mine\r\n");
+    mine[name] = Freeze(file(name));
+  }
+  const std::string full = fs::absolute(dir_.path()).lexically_normal().string();
+  for (const std::string& report : {std::string("titr.2/res/R.OUT"), full + "/titr.2/res/R.OUT",
+                                    std::string("./titr.2/res/R.OUT")}) {
+    for (const auto& entry : fs::directory_iterator(file("titr.2/res"))) fs::remove(entry);
+    const RunResult r = RunOn("NMR11.DAT", Fixture("NMR11.DAT"), "", report);
+    ASSERT_EQ(r.status, 0) << report << ": " << r.err;
+    // One batch block of 10 points: its RAC section is the count and a row a point.
+    EXPECT_EQ(Lines(Read("titr.2/res/R.RAC")).size(), 11u) << report;
+    for (const char* name : {"R.OUT", "R.PFP", "R.TTC", "R1.ECP", "R1.GAR", "R1.REG", "RBC1.BCP"}) {
+      EXPECT_FALSE(Read(std::string("titr.2/res/") + name).empty()) << report << ": " << name;
+    }
+    for (const auto& [name, state] : mine) EXPECT_TRUE(State(file(name)) == state) << report << ": " << name;
+    EXPECT_EQ(FolderFiles(dir_.path()),
+              (std::set<std::string>{"CURRENT.DA~", "CURRENT.OU~", "IN.IN", "INIT_INP.TMP", "NMR11.DAT", "titr.2",
+                                     "titr.PFP", "titr.RAC", "titr.TTC"}))
+        << report;
+  }
+}
+
+// A report in a folder beside the program's folder: "../nb/R.OUT" has a name
+// before its first "." and writes every file of the report into nb.
+TEST_F(FaultsTest, ReportInAFolderBesideTheProgramFolder) {
+  const fs::path work = dir_.path() / "work";
+  fs::create_directories(work);
+  fs::create_directories(dir_.path() / "nb");
+  WriteFile((work / "NMR11.DAT").string(), Fixture("NMR11.DAT"));
+  WriteFile((work / "IN.IN").string(), "NMR11.DAT\r\n../nb/R.OUT\r\n");
+  const RunResult r = test::RunSvx(work, logs_, "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FolderFiles(dir_.path() / "nb"), (std::set<std::string>{"R.OUT", "R.PFP", "R.TTC", "R.RAC", "R1.ECP",
+                                                                     "R1.GAR", "R1.REG", "RBC1.BCP"}));
+  EXPECT_EQ(FolderFiles(work), (std::set<std::string>{"CURRENT.DA~", "CURRENT.OU~", "IN.IN", "INIT_INP.TMP", "NMR11.DAT"}));
 }
 
 // Blocks whose files have one name by the naming rule share it: with the
