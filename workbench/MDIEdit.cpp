@@ -30,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -144,6 +145,18 @@ QAction* NewSeparator(QMenu* menu, const char* name) {
   QAction* a = menu->addSeparator();
   a->setObjectName(QString::fromLatin1(name));
   return a;
+}
+
+// Long lines wrap at the page's width on paper, whatever the screen's word
+// wrap: a copy of the text is printed, so that the editor keeps its own
+// layout, undo steps and modified state.
+void PrintWrapped(const QTextDocument& text, QPrinter& printer) {
+  const std::unique_ptr<QTextDocument> copy(text.clone());
+  QTextOption option = copy->defaultTextOption();
+  // Anywhere: a long run without a blank wraps too.
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  copy->setDefaultTextOption(option);
+  copy->print(&printer);
 }
 
 }  // namespace
@@ -544,7 +557,7 @@ void TEditForm::FilePrintItemClick() {
   QPrinter& printer = Printer();
   if (!PrintDialog(printer)) return;
   printer.setDocName(FileName);
-  Editor->print(&printer);
+  PrintWrapped(*Editor->document(), printer);
 }
 
 void TEditForm::FilePrintersetupItemClick() { PrinterSetupDialog(Printer()); }

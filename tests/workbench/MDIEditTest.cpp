@@ -17,11 +17,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPageSize>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -1174,6 +1178,184 @@ TEST_F(EditorTest, PrintGivesTheFileNameAsTheDocumentsTitle) {
   boxes_.AnswerCancel(BoxKind::PrinterSetup);
   Trigger(editor, QStringLiteral("FilePrintersetupItem"));
   EXPECT_EQ(boxes_.Asked.back().Kind, BoxKind::PrinterSetup);
+}
+
+// The text of a PDF as pdftotext gives it with `options`; "-raw": in the
+// order it was drawn, the pages separated by form feeds.
+std::optional<QString> PdfText(const std::string& pdf, const QStringList& options, QString* why) {
+  const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (tool.isEmpty()) {
+    *why = QStringLiteral("pdftotext is missing: scripts/setup-deps installs it (poppler-utils)");
+    return std::nullopt;
+  }
+  QProcess process;
+  process.start(tool, options + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                            QString::fromStdString(pdf), QStringLiteral("-")});
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    *why = QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+    return std::nullopt;
+  }
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString WithoutBlanks(QString text) {
+  text.remove(QRegularExpression(QStringLiteral("\\s")));
+  return text;
+}
+
+// The printed text without the page numbers (each page's last line).
+QString WithoutPageNumbers(const QString& pdfText, int* pages) {
+  QStringList sheets = pdfText.split(QLatin1Char('\f'));
+  while (!sheets.isEmpty() && sheets.back().trimmed().isEmpty()) sheets.pop_back();
+  *pages = static_cast<int>(sheets.size());
+  QStringList text;
+  for (int page = 1; page <= sheets.size(); ++page) {
+    QStringList lines = sheets[page - 1].trimmed().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.back().trimmed(), QString::number(page)) << "the page number ends page " << page;
+    lines.pop_back();
+    text += lines;
+  }
+  return text.join(QLatin1Char('\n'));
+}
+
+// Whether the words of `line` stand one after the other among `words`.
+bool HasWordsOf(const QStringList& words, const QString& line) {
+  const QStringList wanted = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (qsizetype at = 0; at + wanted.size() <= words.size(); ++at) {
+    if (std::equal(wanted.begin(), wanted.end(), words.begin() + at)) return true;
+  }
+  return false;
+}
+
+// Long lines are wrapped at the page's width on paper, whatever the screen
+// shows: the far right columns of a report are printed, on a small page and
+// in a large font as well, and the window is left as it was.
+TEST_F(EditorTest, APrintedReportHoldsEveryCharacterOfItsLongLines) {
+  WriteFile(file("TWOSYS.DAT"), Fixture("TWOSYS.DAT"));
+  WriteFile(file("IN.IN"), "TWOSYS.DAT\r\nCURRENT.OUT\r\n");
+  TempDir logs;
+  ASSERT_EQ(RunSvx(dir_.path(), logs, "").status, 0) << "the run of TWOSYS.DAT";
+  const QString report = QString::fromLatin1(ReadFile(file("CURRENT.OUT"))).remove(QLatin1Char('\r'));
+  const QStringList reportLines = report.split(QLatin1Char('\n'));
+  const auto nonEmptyLines = std::count_if(reportLines.begin(), reportLines.end(),
+                                           [](const QString& line) { return !line.trimmed().isEmpty(); });
+  // Far right of the page: the last value of the first TABLE 2 row, the
+  // total L of the input's first point (Cbt(2) = 0.0002), and the lgBETA
+  // of OH with the additive values after it.
+  const QRegularExpression table2Row(QStringLiteral("^  1\\. .*\\| +2\\.0000E-0003  2\\.0000E-0004$"));
+  const QRegularExpression betaRow(QStringLiteral("^  5\\. +0 -1 +-13\\.780 +0\\.000 +0\\.000$"));
+  const QStringList farRight = {reportLines.filter(table2Row).value(0), reportLines.filter(betaRow).value(0)};
+  for (const QString& line : farRight) {
+    ASSERT_FALSE(line.isEmpty()) << report.toStdString();
+    ASSERT_GT(line.size(), 120) << "wider than a page: " << line.toStdString();
+  }
+
+  struct Case {
+    const char* name;
+    bool wordWrap;
+    QPageSize::PageSizeId page;
+    int fontPoints;  // 0: the editor's own font
+  };
+  for (const Case c : {Case{"word wrap off, A4", false, QPageSize::A4, 0},
+                       Case{"word wrap on, A4", true, QPageSize::A4, 0},
+                       Case{"word wrap off, A5", false, QPageSize::A5, 0},
+                       Case{"word wrap on, A5, 24 points", true, QPageSize::A5, 24}}) {
+    SCOPED_TRACE(c.name);
+    TEditForm* editor = NewEditor();
+    ASSERT_TRUE(editor->OpenFile(Path(QStringLiteral("CURRENT.OUT"))));
+    if (c.fontPoints != 0) {
+      QFont large(QFontInfo(editor->Editor->font()).family());
+      large.setPointSize(c.fontPoints);
+      editor->EditSelectallItemClick();
+      boxes_.AnswerFont(large);
+      editor->CharacterFontItemClick();
+    }
+    if (c.wordWrap) editor->CharacterWordwrapItemClick();
+    QScrollBar* scroll = editor->Editor->verticalScrollBar();
+    QScrollBar* across = editor->Editor->horizontalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    across->setValue(across->maximum() / 2);
+    const bool modified = Modified(editor);
+    const int undoSteps = editor->Editor->document()->availableUndoSteps();
+    const int scrolled = scroll->value();
+    const int scrolledAcross = across->value();
+    const QString shown = Text(editor);
+
+    const std::string pdf = file("report.pdf");
+    boxes_.AnswerPrint([&](QPrinter& printer) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf));
+      printer.setPageSize(QPageSize(c.page));
+    });
+    editor->FilePrintItemClick();
+    QString why;
+    const std::optional<QString> printed = PdfText(pdf, {QStringLiteral("-raw")}, &why);
+    ASSERT_TRUE(printed) << why.toStdString();
+
+    int pages = 0;
+    const QString text = WithoutPageNumbers(*printed, &pages);
+    const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (const QString& line : farRight) EXPECT_TRUE(HasWordsOf(words, line)) << line.toStdString();
+    // Wrapping moves blanks and line breaks, never a character.
+    EXPECT_EQ(WithoutBlanks(text), WithoutBlanks(report)) << "every character, in order";
+    // A long line takes more than one line on paper (pdftotext leaves out
+    // the empty ones).
+    EXPECT_GT(text.count(QLatin1Char('\n')) + 1, nonEmptyLines);
+
+    EXPECT_EQ(editor->Editor->lineWrapMode(), c.wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    EXPECT_EQ(editor->CharacterWordwrapItem->isChecked(), c.wordWrap);
+    EXPECT_EQ(Modified(editor), modified);
+    EXPECT_EQ(editor->Editor->document()->availableUndoSteps(), undoSteps);
+    EXPECT_EQ(scroll->value(), scrolled);
+    EXPECT_EQ(across->value(), scrolledAcross);
+    EXPECT_EQ(Text(editor), shown);
+    fs::remove(pdf);
+    editor->Editor->document()->setModified(false);
+    editor->close();
+    ProcessEvents();
+  }
+}
+
+// The paper shows the editor's font and the lines' alignment: a word's
+// width is its characters' advances in the editor's size (the monospaced
+// family advances 1229/2048 of the size), a right-aligned line ends at the
+// right edge of the text, 2 cm inside the printer's paint area.
+TEST_F(EditorTest, APrintKeepsTheEditorsFontAndAlignment) {
+  TEditForm* editor = Opened("A.DAT", "left\r\nright\r\n");
+  Select(editor, 6, 6);
+  Trigger(editor, QStringLiteral("CharacterRightItem"));
+  const std::string pdf = file("aligned.pdf");
+  QPrinter* used = nullptr;
+  boxes_.AnswerPrint([&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    used = &printer;
+  });
+  editor->FilePrintItemClick();
+  ASSERT_NE(used, nullptr);
+  QString why;
+  const std::optional<QString> boxes = PdfText(pdf, {QStringLiteral("-bbox")}, &why);
+  ASSERT_TRUE(boxes) << why.toStdString();
+  std::map<QString, QRectF> words;
+  const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  for (auto it = word.globalMatch(*boxes); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    words[m.captured(5)] = QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+  }
+  ASSERT_EQ(words.count(QStringLiteral("left")), 1u) << boxes->toStdString();
+  ASSERT_EQ(words.count(QStringLiteral("right")), 1u) << boxes->toStdString();
+  const double points = editor->Editor->font().pointSizeF();
+  ASSERT_EQ(points, 10.0) << "an opened file's size";
+  const double advance = points * 1229.0 / 2048.0;
+  EXPECT_NEAR(words[QStringLiteral("left")].width(), 4 * advance, 0.5);
+  EXPECT_NEAR(words[QStringLiteral("right")].width(), 5 * advance, 0.5);
+  const QRectF paint = used->pageLayout().paintRectPoints();
+  const double margin = 72.0 * 2 / 2.54;
+  EXPECT_NEAR(words[QStringLiteral("left")].left(), paint.left() + margin, 1.5);
+  EXPECT_NEAR(words[QStringLiteral("right")].right(), paint.right() - margin, 1.5);
 }
 
 // The Edit menu.
