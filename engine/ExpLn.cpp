@@ -4,10 +4,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "ExpLnTables.h"
 
 namespace svx {
+
+// Ln reads the 64-bit mantissa and the exponent from the bytes of the x87
+// format, and the tables hold 64-bit values: another long double (as with
+// -mlong-double-128 or -mlong-double-64) would give nonsense, not a rounding.
+static_assert(std::numeric_limits<extended>::digits == 64 && std::numeric_limits<extended>::max_exponent == 16384 &&
+                  std::endian::native == std::endian::little,
+              "Exp and Ln need long double to be the 80-bit x87 format");
 
 namespace {
 

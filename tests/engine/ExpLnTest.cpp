@@ -2,14 +2,16 @@
 // quadruple-precision functions of libquadmath (113 bits, so that their own
 // error is far below a unit of an extended value): each result lies within
 // about half a unit of the exact value, the functions never step down where
-// the argument steps up, and the faults raise the flags that the engine's
-// fault tests read.
+// the argument steps up, the faults raise the flags that the engine's fault
+// tests read, and a build that fuses multiply-adds gives the same bits.
 #include <quadmath.h>
 
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <ios>
 #include <limits>
 #include <random>
 
@@ -17,8 +19,19 @@
 
 #include "ExpLn.h"
 
+// The same engine/ExpLn.cpp built once more with fused multiply-adds allowed
+// (-mfma, which every -march for x86-64-v3 or later brings) and the engine's own
+// options after that flag (tests/CMakeLists.txt). Its names lie in a namespace
+// of their own.
+namespace svx_fma {
+svx::extended Exp(svx::extended x);
+svx::extended Ln(svx::extended x);
+}  // namespace svx_fma
+
 namespace svx {
 namespace {
+
+constexpr extended kLn2 = 0.693147180559945309417232121458176568L;
 
 // Steps of representable values between a and b.
 long long UlpsApart(extended a, extended b) {
@@ -212,6 +225,37 @@ TEST(ExpLn, FaultsRaiseTheFlagsOfTheLibrary) {
   }
   EXPECT_TRUE(std::isnan(Exp(std::numeric_limits<extended>::quiet_NaN())));
   EXPECT_TRUE(std::isnan(Ln(std::numeric_limits<extended>::quiet_NaN())));
+}
+
+bool SameBits(extended a, extended b) {
+  return std::memcmp(&a, &b, 10) == 0;  // sign, exponent and mantissa; not the padding
+}
+
+// A fused multiply-add would round x 256/ln 2 once instead of twice, and so
+// pick the other table entry where x lies within a rounding of a half step:
+// the double nearest each half step and its two neighbours, over both of Exp's
+// ways (every half step up to |x| = 709.8, every 16th beyond), for Exp and for
+// Ln of each result.
+TEST(ExpLn, ABuildWithFusedMultiplyAddsGivesTheSameBits) {
+  if (!__builtin_cpu_supports("fma")) GTEST_SKIP() << "the processor has no fused multiply-add";
+  const double inf = std::numeric_limits<double>::infinity();
+  long long compared = 0, differ = 0;
+  auto compare = [&](long long k) {
+    double d = std::nextafter(static_cast<double>((k + 0.5L) * kLn2 / 256), -inf);
+    for (int j = 0; j < 3; ++j, d = std::nextafter(d, inf)) {
+      const extended x = d;
+      const extended y = Exp(x);
+      const bool same = SameBits(y, svx_fma::Exp(x)) && SameBits(Ln(y), svx_fma::Ln(y));
+      if (!same && differ++ == 0) ADD_FAILURE() << "Exp or Ln differs at " << std::hexfloat << d;
+      ++compared;
+    }
+  };
+  for (long long k = -(1 << 18); k <= 1 << 18; ++k) compare(k);
+  for (long long k = (1 << 18) + 16; k < 4300000; k += 16) {
+    compare(k);
+    compare(-k);
+  }
+  EXPECT_EQ(differ, 0) << "of " << compared;
 }
 
 }  // namespace
