@@ -4,10 +4,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "ExpLnTables.h"
 
 namespace svx {
+
+// Ln reads the 64-bit mantissa and the exponent from the bytes of the x87
+// format, and the tables hold 64-bit values: another long double (as with
+// -mlong-double-128 or -mlong-double-64) would give nonsense, not a rounding.
+static_assert(std::numeric_limits<extended>::digits == 64 && std::numeric_limits<extended>::max_exponent == 16384 &&
+                  std::endian::native == std::endian::little,
+              "Exp and Ln need long double to be the 80-bit x87 format");
 
 namespace {
 
@@ -31,9 +39,16 @@ inline extended ExpOfReduced(extended r, std::int64_t k, extended power) {
   return hi + ((lo + hi * r) + (hi * r2) * q);
 }
 
-// k, the whole number nearest x 256/ln 2, from the double nearest x: any k
-// within one of it keeps r in the polynomial's range, and the double
-// arithmetic rounds alike on every processor.
+// k from the double nearest x: its product with the double nearest 256/ln 2,
+// rounded to a whole number by the shifter (to nearest, as the processor
+// starts). The roundings of x, of the constant and of the product leave the
+// product within 2.2 * 2^-53 |x| 256/ln 2 of x 256/ln 2 (below 2^-33 for
+// |x| <= 708, 2^-29 up to 11500), so k is the nearest whole number, or either
+// neighbour where x lies that close to a half step: r is then at most a hair
+// over ln 2/512, where the polynomial holds. A k one further off leaves that
+// range (errors of about 100 units). The engine's build keeps the product and
+// the sum two roundings (no fused multiply-add), so k is the same from every
+// build.
 inline std::int64_t StepsOf(extended x, extended& kf) {
   const double t = static_cast<double>(x) * kInvStep + kShifter;
   kf = t - kShifter;
@@ -103,7 +118,8 @@ extended LnOfTheRest(extended x) {
 }  // namespace
 
 extended Exp(extended x) {
-  if (!(std::fabs(x) <= 708.0L)) return ExpBeyondDoubles(x);
+  // A quiet comparison: NaN raises no flag on its way, as with expl.
+  if (!std::islessequal(std::fabs(x), 708.0L)) return ExpBeyondDoubles(x);
   extended kf = 0;
   const std::int64_t k = StepsOf(x, kf);
   // x - kf kStepHi is exact, so r carries x's every bit.

@@ -2,14 +2,16 @@
 // quadruple-precision functions of libquadmath (113 bits, so that their own
 // error is far below a unit of an extended value): each result lies within
 // about half a unit of the exact value, the functions never step down where
-// the argument steps up, and the faults raise the flags that the engine's
-// fault tests read.
+// the argument steps up, the faults raise the flags that the engine's fault
+// tests read, and a build that fuses multiply-adds gives the same bits.
 #include <quadmath.h>
 
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <ios>
 #include <limits>
 #include <random>
 
@@ -17,8 +19,19 @@
 
 #include "ExpLn.h"
 
+// The same engine/ExpLn.cpp built once more with fused multiply-adds allowed
+// (-mfma, which every -march for x86-64-v3 or later brings) and the engine's own
+// options after that flag (tests/CMakeLists.txt). Its names lie in a namespace
+// of their own.
+namespace svx_fma {
+svx::extended Exp(svx::extended x);
+svx::extended Ln(svx::extended x);
+}  // namespace svx_fma
+
 namespace svx {
 namespace {
+
+constexpr extended kLn2 = 0.693147180559945309417232121458176568L;
 
 // Steps of representable values between a and b.
 long long UlpsApart(extended a, extended b) {
@@ -85,18 +98,22 @@ struct Accuracy {
   double units;     // the largest distance allowed
 };
 
+// Just above the largest errors that a targeted search found (ExpLn.h).
+constexpr double kExpUnits = 0.525;
+constexpr double kLnUnits = 0.511;
+
 TEST(ExpLn, EveryResultLiesWithinAboutHalfAUnitOfTheExactValue) {
   const Accuracy cases[] = {
-      {"Exp over the engine's range", false, -50, 50, 0.53},
-      {"Exp near zero", false, -0.01L, 0.01L, 0.53},
-      {"Exp where the double power ends", false, 700, 716, 0.53},
-      {"Exp over the whole exponent range", false, -11350, 11356, 0.53},
+      {"Exp over the engine's range", false, -50, 50, kExpUnits},
+      {"Exp near zero", false, -0.01L, 0.01L, kExpUnits},
+      {"Exp where the double power ends", false, 700, 716, kExpUnits},
+      {"Exp over the whole exponent range", false, -11350, 11356, kExpUnits},
       // Denormal results are rounded twice: to 64 bits, then to what the denormal holds.
       {"Exp into the denormals", false, -11398, -11357, 1.0},
-      {"Ln from e^-50 to e^50", true, -50, 50, 0.53},
-      {"Ln near one", true, -0.01L, 0.01L, 0.53},
-      {"Ln over the whole exponent range", true, -11350, 11355, 0.53},
-      {"Ln of denormals", true, -11398, -11357, 0.53},
+      {"Ln from e^-50 to e^50", true, -50, 50, kLnUnits},
+      {"Ln near one", true, -0.01L, 0.01L, kLnUnits},
+      {"Ln over the whole exponent range", true, -11350, 11355, kLnUnits},
+      {"Ln of denormals", true, -11398, -11357, kLnUnits},
   };
   std::mt19937_64 random(20261216);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -124,6 +141,52 @@ TEST(ExpLn, EveryResultLiesWithinAboutHalfAUnitOfTheExactValue) {
   }
 }
 
+struct Worst {
+  const char* name;
+  bool ln;
+  extended x;
+};
+
+// The arguments of the largest errors found: Exp's on its way beyond the
+// doubles' range, Ln's just below 1 + 1/256, where its first table entry ends.
+TEST(ExpLn, TheLargestErrorsFoundStayBelowTheStatedBounds) {
+  const Worst cases[] = {
+      {"Exp", false, -0xccbd072dcc34b532p-51L},
+      {"Ln", true, 0x807f3dd9f3771681p-63L},
+  };
+  for (const Worst& c : cases) {
+    const __float128 x = c.x;
+    if (c.ln) {
+      EXPECT_LT(UnitsFromExact(Ln(c.x), logq(x)), kLnUnits) << c.name;
+    } else {
+      EXPECT_LT(UnitsFromExact(Exp(c.x), expq(x)), kExpUnits) << c.name;
+    }
+  }
+}
+
+// The double nearest 256/ln 2 (1/ln 2 = 0x1.71547652b82fe177...p0).
+constexpr double kStepsPerUnit = 0x1.71547652b82fep+8;
+
+// Exp's table entry at x, as its definition reads: the whole number nearest the
+// product, in doubles, of the double nearest x and the double nearest 256/ln 2.
+long long ExpEntryOf(extended x) { return std::llrint(static_cast<double>(x) * kStepsPerUnit); }
+
+// The first extended value where that entry is k, by bisection around the half
+// step (k - 1/2) ln 2/256: the entry changes where the double nearest x does,
+// up to half a double's spacing (1,024 extended values) from the half step.
+extended WhereExpEntryBecomes(long long k) {
+  const extended half = (k - 0.5L) * kLn2 / 256;
+  const extended reach = 0x1p-40L * (1 + std::fabs(half));
+  extended below = half - reach, above = half + reach;
+  EXPECT_TRUE(ExpEntryOf(below) == k - 1 && ExpEntryOf(above) == k) << k;
+  while (std::nextafter(below, above) != above) {
+    extended mid = below + (above - below) / 2;
+    if (mid == below || mid == above) mid = std::nextafter(below, above);
+    (ExpEntryOf(mid) < k ? below : above) = mid;
+  }
+  return above;
+}
+
 struct Crossing {
   const char* name;
   bool ln;
@@ -131,14 +194,16 @@ struct Crossing {
   int count;
 };
 
-// Exp changes its table entry at every (k + 1/2) ln 2/256 and its way at
-// |x| = 708; Ln changes its entry at every 1/256 of a binade, at the binades
-// themselves, where the exponent takes one more (m = 1 + 106/256) and at the
-// first normal value. Around each place, 64 steps of the argument on either side.
+// Exp changes its table entry near every (k + 1/2) ln 2/256, where the double
+// nearest x crosses it, and its way at |x| = 708; Ln changes its entry at every
+// 1/256 of a binade, at the binades themselves, where the exponent takes one
+// more (m = 1 + 106/256) and at the first normal value. Around each place, 64
+// steps of the argument on either side.
 TEST(ExpLn, NeitherStepsDownWhereItsArgumentStepsUp) {
   const Crossing cases[] = {
-      {"Exp between its steps", false, [](int i) { return (i - 8000 + 0.5L) * 0.693147180559945309417L / 256; },
-       16000},
+      {"Exp between its steps", false, [](int i) { return WhereExpEntryBecomes(i - 7999); }, 16000},
+      {"Exp between its steps beyond the doubles' range", false,
+       [](int i) { return WhereExpEntryBecomes((i % 2 ? 1 : -1) * (262144 + 1001LL * (i / 2))); }, 7800},
       {"Exp around zero", false, [](int) { return 0.0L; }, 1},
       {"Exp where its way changes", false, [](int i) { return i == 0 ? -708.0L : 708.0L; }, 2},
       {"Ln between its entries", true,
@@ -173,11 +238,13 @@ struct Fault {
   extended (*f)(extended);
   extended x;
   int flag;  // 0: no flag of the three
-  extended result;
+  extended result;  // NaN: any NaN
 };
 
 TEST(ExpLn, FaultsRaiseTheFlagsOfTheLibrary) {
   const extended inf = std::numeric_limits<extended>::infinity();
+  const extended nan = std::numeric_limits<extended>::quiet_NaN();
+  const extended signalling = std::numeric_limits<extended>::signaling_NaN();
   const Fault cases[] = {
       {"Exp overflow", Exp, 11357.0L, FE_OVERFLOW, inf},
       {"Exp just past the largest value", Exp, 11356.5235L, FE_OVERFLOW, inf},
@@ -189,11 +256,18 @@ TEST(ExpLn, FaultsRaiseTheFlagsOfTheLibrary) {
       {"Exp of minus infinity", Exp, -inf, 0, 0.0L},
       {"Exp of zero", Exp, 0.0L, 0, 1.0L},
       {"Exp of minus zero", Exp, -0.0L, 0, 1.0L},
+      // A quiet NaN passes through as in expl and logl; a signalling one raises the flag.
+      {"Exp of a quiet NaN", Exp, nan, 0, nan},
+      {"Exp of a quiet NaN with its sign set", Exp, -nan, 0, nan},
+      {"Exp of a signalling NaN", Exp, signalling, FE_INVALID, nan},
       {"Ln of zero", Ln, 0.0L, FE_DIVBYZERO, -inf},
       {"Ln of minus zero", Ln, -0.0L, FE_DIVBYZERO, -inf},
-      {"Ln of a negative", Ln, -1.0L, FE_INVALID, 0.0L},
-      {"Ln of a negative denormal", Ln, -LDBL_TRUE_MIN, FE_INVALID, 0.0L},
-      {"Ln of minus infinity", Ln, -inf, FE_INVALID, 0.0L},
+      {"Ln of a negative", Ln, -1.0L, FE_INVALID, nan},
+      {"Ln of a negative denormal", Ln, -LDBL_TRUE_MIN, FE_INVALID, nan},
+      {"Ln of minus infinity", Ln, -inf, FE_INVALID, nan},
+      {"Ln of a quiet NaN", Ln, nan, 0, nan},
+      {"Ln of a quiet NaN with its sign set", Ln, -nan, 0, nan},
+      {"Ln of a signalling NaN", Ln, signalling, FE_INVALID, nan},
       {"Ln of infinity", Ln, inf, 0, inf},
       {"Ln of one", Ln, 1.0L, 0, 0.0L},
       {"Ln of the smallest denormal", Ln, LDBL_TRUE_MIN, 0, -0xb.21b38b6aa03736cp+10L},
@@ -204,14 +278,43 @@ TEST(ExpLn, FaultsRaiseTheFlagsOfTheLibrary) {
     const extended r = c.f(c.x);
     const int raised = std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
     EXPECT_EQ(raised, c.flag) << c.name;
-    if (c.flag == FE_INVALID) {
+    if (std::isnan(c.result)) {
       EXPECT_TRUE(std::isnan(r)) << c.name;
     } else {
       EXPECT_EQ(r, c.result) << c.name;
     }
   }
-  EXPECT_TRUE(std::isnan(Exp(std::numeric_limits<extended>::quiet_NaN())));
-  EXPECT_TRUE(std::isnan(Ln(std::numeric_limits<extended>::quiet_NaN())));
+}
+
+bool SameBits(extended a, extended b) {
+  return std::memcmp(&a, &b, 10) == 0;  // sign, exponent and mantissa; not the padding
+}
+
+// A fused multiply-add would round x 256/ln 2 once instead of twice, and so
+// pick the other table entry where x lies within a rounding of a half step:
+// the double nearest each half step and its two neighbours, over both of Exp's
+// ways (every half step up to |x| = 709.8, every 16th beyond), for Exp and for
+// Ln of each result.
+TEST(ExpLn, ABuildWithFusedMultiplyAddsGivesTheSameBits) {
+  if (!__builtin_cpu_supports("fma")) GTEST_SKIP() << "the processor has no fused multiply-add";
+  const double inf = std::numeric_limits<double>::infinity();
+  long long compared = 0, differ = 0;
+  auto compare = [&](long long k) {
+    double d = std::nextafter(static_cast<double>((k + 0.5L) * kLn2 / 256), -inf);
+    for (int j = 0; j < 3; ++j, d = std::nextafter(d, inf)) {
+      const extended x = d;
+      const extended y = Exp(x);
+      const bool same = SameBits(y, svx_fma::Exp(x)) && SameBits(Ln(y), svx_fma::Ln(y));
+      if (!same && differ++ == 0) ADD_FAILURE() << "Exp or Ln differs at " << std::hexfloat << d;
+      ++compared;
+    }
+  };
+  for (long long k = -(1 << 18); k <= 1 << 18; ++k) compare(k);
+  for (long long k = (1 << 18) + 16; k < 4300000; k += 16) {
+    compare(k);
+    compare(-k);
+  }
+  EXPECT_EQ(differ, 0) << "of " << compared;
 }
 
 }  // namespace
