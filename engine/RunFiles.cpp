@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "Model.h"
-#include "ResultTables.h"
+#include "ReportNames.h"
 #include "TextFile.h"
 
 namespace svx {
@@ -50,10 +50,6 @@ bool ReadLinkAt(int folder, const std::string& leaf, std::string& target) {
   return true;
 }
 
-// The plot files that the result tables write for each block.
-const std::pair<const char*, const char*> kBlockFiles[] = {
-    {"", ".ECP"}, {"", ".GAR"}, {"", ".REG"}, {"BC", ".BCP"}};
-
 // Opens the existing file as the run will open it, with creation allowed as
 // in the run's own open, but never truncated, and closes it again: the error
 // code of an open that fails, 0 when it opens.
@@ -70,12 +66,13 @@ int TryOpen(const std::string& name, RunFileUse use) {
 RewriteTarget FindRewriteTarget(const std::string& name) {
   RewriteTarget target;
   struct stat st {};
-  // The system's own lookup of the whole name says why it leads nowhere, on
-  // whatever road its links take; only a missing last name needs the walk below.
   if (name.empty()) {
     target.Error = ENOENT;
     return target;
   }
+  // The system's own lookup of the whole name says why it leads nowhere, on
+  // whatever road its links take; every name, there or not, is then walked
+  // below to the folder it lies in and its name there.
   if (::stat(name.c_str(), &st) != 0 && errno != ENOENT) {
     target.Error = errno;
     return target;
@@ -179,8 +176,8 @@ void RunFiles::Writes(const std::string& name, const char* caption, RunFileUse u
 void RunFiles::WritesBlockFiles(const std::string& selectedOutputFile) {
   std::set<std::string> names;
   for (int b = 1; b <= MaxBlocks; ++b) {
-    for (const auto& [middle, extension] : kBlockFiles) {
-      std::string name = BlockFileName(selectedOutputFile, middle, b, extension);
+    for (const BlockFileKind& kind : kBlockFileKinds) {
+      std::string name = BlockFileName(selectedOutputFile, kind, b);
       if (names.insert(name).second) Writes(name, "Write into File", RunFileUse::Written);
     }
   }
