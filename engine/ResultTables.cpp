@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "NumText.h"
+#include "ReportNames.h"
 #include "Speciation.h"
 
 namespace svx {
@@ -179,14 +180,14 @@ void WriteBlock(Engine& E, int b, int first) {
 
   // The block's own files.
   TextFile f;
-  f.Assign(BlockFileName(E.SelectedOutputFile, "", b, ".ECP"));
+  f.Assign(BlockFileName(E.SelectedOutputFile, kEcpFile, b));
   f.Rewrite();
   Line(f, IntText(n));
   for (int i = 1; i <= n; ++i) Line(f, IntText(i, 5) + " " + SciText(E.Yexp[first + i - 1], 15));
   for (int i = 1; i <= n; ++i) Line(f, IntText(i, 5) + " " + SciText(E.Ycalc[first + i - 1], 15));
   f.Close();
 
-  f.Assign(BlockFileName(E.SelectedOutputFile, "", b, ".GAR"));
+  f.Assign(BlockFileName(E.SelectedOutputFile, kGarFile, b));
   f.Rewrite();
   Line(f, IntText(n));
   for (int i = 1; i <= n; ++i) {
@@ -195,7 +196,7 @@ void WriteBlock(Engine& E, int b, int first) {
   }
   f.Close();
 
-  const std::string reg = BlockFileName(E.SelectedOutputFile, "", b, ".REG");
+  const std::string reg = BlockFileName(E.SelectedOutputFile, kRegFile, b);
   f.Assign(reg);
   f.Rewrite();
   Line(f, "File [" + reg + "] Ycalc. Yexp. ExpPoinNo");
@@ -206,25 +207,7 @@ void WriteBlock(Engine& E, int b, int first) {
   f.Close();
 }
 
-// The text of `name` from its last "." after the last path separator.
-std::string::size_type ExtensionStart(const std::string& name) {
-  const std::string::size_type dot = name.find_last_of('.');
-  const std::string::size_type sep = name.find_last_of("\\:/");
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return std::string::npos;
-  return dot;
-}
-
-std::string ChangeFileExt(const std::string& name, const std::string& ext) {
-  const std::string::size_type dot = ExtensionStart(name);
-  return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
-}
-
 }  // namespace
-
-std::string BlockFileName(const std::string& selectedOutputFile, const std::string& middle, int b,
-                          const std::string& ext) {
-  return ChangeFileExt(ChangeFileExt(selectedOutputFile, "") + middle + IntText(b), ext);
-}
 
 void WriteResultTables(Engine& E) {
   ClearFloatFaults();
@@ -263,7 +246,7 @@ void WriteBcpFiles(Engine& E) {
   for (int b = 1; b <= E.NumBlocks; ++b) {
     const int n = E.BlockPoints[b];
     TextFile f;
-    f.Assign(BlockFileName(E.SelectedOutputFile, "BC", b, ".BCP"));
+    f.Assign(BlockFileName(E.SelectedOutputFile, kBcpFile, b));
     f.Rewrite();
     // A block without points has no rows (and no step count).
     if (n > 0) {

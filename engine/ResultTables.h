@@ -9,12 +9,6 @@
 
 namespace svx {
 
-// The name of a per-block plot file: SelectedOutputFile without its last
-// extension, then `middle` ("" or "BC") and the block number, whose last
-// extension is then replaced by `ext` (".ECP", ".GAR", ".REG", ".BCP").
-std::string BlockFileName(const std::string& selectedOutputFile, const std::string& middle, int b,
-                          const std::string& ext);
-
 // Writes every block's tables and plot data, then the BCP files. OutFile,
 // PfpFile, TtcFile and RacFile are open for output and stay open.
 void WriteResultTables(Engine& E);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "DatReader.h"
 #include "DatWriter.h"
@@ -34,14 +35,6 @@ std::string ClockText(int h, int m, int s, int ms) {
   if (milli.size() < 3) milli.insert(0, 3 - milli.size(), '0');
   return IntToStr2(static_cast<word>(h)) + ":" + IntToStr2(static_cast<word>(m)) + ":" +
          IntToStr2(static_cast<word>(s)) + "." + milli;
-}
-
-// The extension from the last "." of the file name on (none when the name has no "." after its folder).
-std::string FileExt(const std::string& name) {
-  const std::string::size_type dot = name.find_last_of('.');
-  const std::string::size_type folder = name.find_last_of("/\\:");
-  if (dot == std::string::npos || (folder != std::string::npos && folder > dot)) return {};
-  return name.substr(dot);
 }
 
 std::string TrimRightBlanks(std::string s) {
@@ -110,10 +103,10 @@ using OutputFiles = std::array<OutputFile, 6>;
 
 // The report with its plot files beside it, and the two work files; the echo file comes fifth.
 OutputFiles NameOutputFiles(Engine& E) {
-  const std::string base = ReportBase(E.OutputFileName);
-  E.PfpFileName = base + ".PFP";
-  E.TtcFileName = base + ".TTC";
-  E.RacFileName = base + ".RAC";
+  ReportPlotFiles plot = PlotFilesOf(E.OutputFileName);
+  E.PfpFileName = std::move(plot.Pfp);
+  E.TtcFileName = std::move(plot.Ttc);
+  E.RacFileName = std::move(plot.Rac);
   E.CurOutFileName = kCurOutFile;
   return {{{&E.OutFile, E.OutputFileName, "Start OUT File!", "Write into File"},
            {&E.PfpFile, E.PfpFileName, "Start PFP File!", "Write into File"},
@@ -307,17 +300,6 @@ bool RunProtected(Engine& E, RunPhase phase, const RunMethod& method,
   return false;
 }
 
-std::string ReportBase(const std::string& reportName) {
-  const std::string::size_type leaf = reportName.find_last_of('/') + 1;  // 0 without a folder
-  const std::string::size_type dot = reportName.find('.', leaf);
-  return dot == std::string::npos ? reportName : reportName.substr(0, dot);
-}
-
-bool IsEmptyReportName(const std::string& name) {
-  const std::string::size_type leaf = name.find_last_of('/') + 1;
-  return leaf == name.size() || name[leaf] == '.';
-}
-
 std::string DayName(int dayOfWeek) {
   static const char* const kDays[] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
   if (dayOfWeek < 1 || dayOfWeek > 7) return {};
@@ -338,7 +320,7 @@ void RunDriver(Engine& E, RunMethod& method) {
   if (!ReadRunControlFile(E)) return;
 
   // Input kind; any other extension keeps the kind of the run before.
-  const std::string ext = AnsiUpperCase(FileExt(E.InputFileName)).substr(0, 4);
+  const std::string ext = AnsiUpperCase(FileExtension(E.InputFileName)).substr(0, 4);
   if (ext == ".DAT") E.InputIsSqd = 0;
   if (ext == ".SQD") E.InputIsSqd = 1;
 

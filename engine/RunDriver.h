@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Model.h"
+#include "ReportNames.h"  // the names of the report and its files, which the run takes
 
 namespace svx {
 
@@ -52,23 +53,10 @@ bool RunProtected(Engine& E, RunPhase phase, const RunMethod& method,
 // and StageIncomplete (both 0: success); every failure has shown its message.
 void RunDriver(Engine& E, RunMethod& method);
 
-// The base of a report's PFP, TTC and RAC files, which lie beside it: the
-// name up to the first "." of its file name (after its folder), or the whole
-// name when the file name has none.
-std::string ReportBase(const std::string& reportName);
-
-// A report name that stands for no file: its file name is empty or has
-// nothing before its first "." (the part that names the report and its plot
-// files).
-bool IsEmptyReportName(const std::string& name);
-// What is said of such a name.
-inline constexpr const char* kNoReportNameText =
-    "Please, input correct name of output file: the part before its first \".\" names the report.";
-
 // Day name of the date line; 1 = Sunday.
 std::string DayName(int dayOfWeek);
 
-// Seconds of the day as hh:mm:ss.ms of the time lines (milliseconds in at least two digits).
+// Seconds of the day as hh:mm:ss.mmm of the time lines (milliseconds always in three digits).
 std::string ElapsedText(extended seconds);
 
 }  // namespace svx

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "Model.h"
-#include "ResultTables.h"
+#include "ReportNames.h"
 #include "TextFile.h"
 
 namespace svx {
@@ -50,32 +50,30 @@ bool ReadLinkAt(int folder, const std::string& leaf, std::string& target) {
   return true;
 }
 
-// The plot files that the result tables write for each block.
-const std::pair<const char*, const char*> kBlockFiles[] = {
-    {"", ".ECP"}, {"", ".GAR"}, {"", ".REG"}, {"BC", ".BCP"}};
+// The open flags of a file the run opens again as `use` says.
+int AccessOf(RunFileUse use) { return use == RunFileUse::WrittenAndReadAgain ? O_RDWR : O_WRONLY; }
 
 // Opens the existing file as the run will open it, with creation allowed as
 // in the run's own open, but never truncated, and closes it again: the error
 // code of an open that fails, 0 when it opens.
 int TryOpen(const std::string& name, RunFileUse use) {
-  const int access = use == RunFileUse::WrittenAndReadAgain ? O_RDWR : O_WRONLY;
-  const int fd = OpenRegularFile(name, access | O_CREAT);
+  const int fd = OpenRegularFile(name, AccessOf(use) | O_CREAT);
   if (fd < 0) return errno != 0 ? errno : EIO;
   ::close(fd);
   return 0;
 }
 
-}  // namespace
-
-RewriteTarget FindRewriteTarget(const std::string& name) {
+// Where a rewrite of `name` would write, with `folder` left open on the folder it lies in.
+RewriteTarget Resolve(const std::string& name, FolderHandle& folder) {
   RewriteTarget target;
   struct stat st {};
-  // The system's own lookup of the whole name says why it leads nowhere, on
-  // whatever road its links take; only a missing last name needs the walk below.
   if (name.empty()) {
     target.Error = ENOENT;
     return target;
   }
+  // The system's own lookup of the whole name says why it leads nowhere, on
+  // whatever road its links take; every name, there or not, is then walked
+  // below to the folder it lies in and its name there.
   if (::stat(name.c_str(), &st) != 0 && errno != ENOENT) {
     target.Error = errno;
     return target;
@@ -83,7 +81,6 @@ RewriteTarget FindRewriteTarget(const std::string& name) {
   // Each step opens the folder of the name the way the open would reach it,
   // so that "..", folder links and paths longer than a path may be all
   // resolve as the system resolves them, never by their text.
-  FolderHandle folder;
   std::string path = name;
   struct stat leafStat {};
   for (int hop = 0;; ++hop) {
@@ -143,6 +140,91 @@ RewriteTarget FindRewriteTarget(const std::string& name) {
   return target;
 }
 
+// The test the run makes of a file it made: its read-only attribute (which
+// holds for a super-user too), then an open as the run opens it again.
+int OpenAgain(int folder, const char* leaf, RunFileUse use) {
+  struct stat st {};
+  if (::fstatat(folder, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if ((st.st_mode & S_IWUSR) == 0) return EACCES;
+  const int fd = ::openat(folder, leaf, AccessOf(use) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+// A name of the run's own for its trial file; a user's file of that name is
+// never touched, since the trial makes its file only where none is.
+std::string TrialName(unsigned n) {
+  return ".svx-trial-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+}
+constexpr unsigned kTrialNames = 100;
+
+bool IsAppendOnly(int folder) {
+  struct statx sx {};
+  return ::statx(folder, "", AT_EMPTY_PATH, 0, &sx) == 0 && (sx.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
+         (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
+}
+
+// An append-only folder takes a new file but lets none be removed, so there
+// the trial makes a file without a name, which vanishes when it is closed.
+// Where the file system has no such files nothing can be tried.
+int TryUnnamedFileIn(int folder, RunFileUse use) {
+  const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? 0 : errno;
+  struct stat st {};
+  int code = ::fstat(fd, &st) != 0 ? errno : (st.st_mode & S_IWUSR) == 0 ? EACCES : 0;
+  if (code == 0) {
+    // Opened again through the system's own link to it, as a name is opened.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int again = ::open(self.c_str(), AccessOf(use) | O_NONBLOCK | O_CLOEXEC);
+    if (again >= 0) {
+      ::close(again);
+    } else if (errno != ENOENT) {
+      code = errno;
+    }
+  }
+  ::close(fd);
+  return code;
+}
+
+// Makes a file of the run's own in the folder where `name` would be made, as
+// the run makes its files, tests it as the run tests them and removes it:
+// the error code of the step that refused it, 0 when none did. The folder's
+// mode bits do not tell what the umask, a default ACL or the file system give
+// a new file; only a file made there shows it.
+int TryNewFileBeside(const std::string& name, RunFileUse use) {
+  FolderHandle folder;
+  const RewriteTarget target = Resolve(name, folder);
+  if (target.Error != 0) return target.Error;
+  if (IsAppendOnly(folder.Get())) return TryUnnamedFileIn(folder.Get(), use);
+  std::string leaf;
+  int fd = -1;
+  for (unsigned n = 0; fd < 0; ++n) {
+    leaf = TrialName(n);
+    // The flags and the mode of the run's own creation, so that the umask
+    // and the folder's default ACL give the trial file what they give the run's.
+    fd = ::openat(folder.Get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || n + 1 == kTrialNames)) return errno;
+  }
+  struct stat made {};
+  const bool known = ::fstat(fd, &made) == 0;
+  int code = ::close(fd) != 0 ? errno : 0;
+  if (code == 0) code = OpenAgain(folder.Get(), leaf.c_str(), use);
+  // Removed whatever refused it, unless another file has taken its name since.
+  struct stat now {};
+  const bool ours = !known || (::fstatat(folder.Get(), leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                               now.st_dev == made.st_dev && now.st_ino == made.st_ino);
+  if (ours && ::unlinkat(folder.Get(), leaf.c_str(), 0) != 0 && code == 0) code = errno;
+  return code;
+}
+
+}  // namespace
+
+RewriteTarget FindRewriteTarget(const std::string& name) {
+  FolderHandle folder;
+  return Resolve(name, folder);
+}
+
 bool SameSpot(const RewriteTarget& a, const RewriteTarget& b) {
   if (a.Error != 0 || b.Error != 0) return false;
   const bool samePlace =
@@ -179,8 +261,8 @@ void RunFiles::Writes(const std::string& name, const char* caption, RunFileUse u
 void RunFiles::WritesBlockFiles(const std::string& selectedOutputFile) {
   std::set<std::string> names;
   for (int b = 1; b <= MaxBlocks; ++b) {
-    for (const auto& [middle, extension] : kBlockFiles) {
-      std::string name = BlockFileName(selectedOutputFile, middle, b, extension);
+    for (const BlockFileKind& kind : kBlockFileKinds) {
+      std::string name = BlockFileName(selectedOutputFile, kind, b);
       if (names.insert(name).second) Writes(name, "Write into File", RunFileUse::Written);
     }
   }
@@ -204,8 +286,39 @@ std::string RunFiles::Obstacle(const File& file, std::size_t index) const {
 }
 
 std::optional<RunFileRefusal> RunFiles::FirstRefusal() const {
+  // Each folder that gets a new file is tried once, at the first new file of
+  // the run there, as the most that is asked of a new file there.
+  struct NewFolder {
+    dev_t Dev;
+    ino_t Ino;
+    RunFileUse Use;
+    bool Tried;
+  };
+  std::vector<NewFolder> folders;
+  auto folderOf = [&folders](const RewriteTarget& spot) -> NewFolder* {
+    for (NewFolder& f : folders) {
+      if (f.Dev == spot.FolderDev && f.Ino == spot.FolderIno) return &f;
+    }
+    return nullptr;
+  };
+  auto isNew = [](const RewriteTarget& spot) { return spot.Error == 0 && !spot.Exists; };
+  for (const File& file : written_) {
+    if (!isNew(file.Spot)) continue;
+    if (NewFolder* f = folderOf(file.Spot)) {
+      if (file.Use == RunFileUse::WrittenAndReadAgain) f->Use = file.Use;
+    } else {
+      folders.push_back({file.Spot.FolderDev, file.Spot.FolderIno, file.Use, false});
+    }
+  }
   for (std::size_t i = 0; i < written_.size(); ++i) {
-    const std::string obstacle = Obstacle(written_[i], i);
+    std::string obstacle = Obstacle(written_[i], i);
+    if (obstacle.empty() && isNew(written_[i].Spot)) {
+      NewFolder* f = folderOf(written_[i].Spot);
+      if (!f->Tried) {
+        f->Tried = true;
+        if (const int code = TryNewFileBeside(written_[i].Name, f->Use); code != 0) obstacle = IoReasonText(code);
+      }
+    }
     if (!obstacle.empty()) {
       return RunFileRefusal{written_[i].Caption, "Cannot create file '" + ShownName(written_[i].Name) + "': " + obstacle, i};
     }

@@ -75,7 +75,11 @@ class RunFiles {
   // written. An existing file is opened as the run will open it (without
   // truncating it, and closed again), since only the open shows all that
   // refuses it (an append-only file, a file of another user in a shared
-  // folder, one that may be written but not read).
+  // folder, one that may be written but not read). In each folder where a
+  // file is not there yet, a file of the run's own is made as the run makes
+  // its files, tested as the run tests them and removed, since only a file
+  // made there shows what the umask or a default ACL gives it; one that is
+  // refused refuses the first new file of that folder.
   std::optional<RunFileRefusal> FirstRefusal() const;
 
  private:

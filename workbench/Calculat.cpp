@@ -121,8 +121,7 @@ bool InsertsText(const QKeyEvent& key) {
 }
 
 QString ReportFileName(const QString& text) {
-  const qsizetype dot = text.indexOf(QLatin1Char('.'));
-  return (dot < 0 ? text : text.left(dot)) + QStringLiteral(".OUT");
+  return QString::fromLocal8Bit(ReportFileName(text.toLocal8Bit().toStdString()));
 }
 
 bool IsEmptyReportName(const QString& name) { return IsEmptyReportName(name.toLocal8Bit().toStdString()); }

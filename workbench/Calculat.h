@@ -95,7 +95,8 @@ bool IsReportNameChar(QChar c);
 // Editing keys (Delete, Backspace, the arrows, Ctrl+Delete) insert nothing.
 bool InsertsText(const QKeyEvent& key);
 
-// The report of a run: the name up to its first "." followed by ".OUT".
+// The engine's ReportFileName (the report of a run: the name up to the first
+// "." of its file name followed by ".OUT"), of the name as typed.
 QString ReportFileName(const QString& text);
 
 // The engine's IsEmptyReportName, of the name as typed.

@@ -41,6 +41,7 @@
 #include "Errors.h"
 #include "QtHost.h"
 #include "RegularFile.h"
+#include "ReportNames.h"
 #include "WholeFile.h"
 
 namespace svx {
@@ -276,9 +277,7 @@ QString SavedFileName(const QString& typed, int filterIndex) {
 }
 
 QString ReportBaseName(const QString& fullPath) {
-  const qsizetype folderEnd = fullPath.lastIndexOf(QLatin1Char('/')) + 1;
-  const qsizetype dot = fullPath.indexOf(QLatin1Char('.'), folderEnd);
-  return dot < 0 ? fullPath : fullPath.left(dot);
+  return QFile::decodeName(QByteArray::fromStdString(ReportBase(QFile::encodeName(fullPath).toStdString())));
 }
 
 // The editor window.

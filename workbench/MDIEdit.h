@@ -78,8 +78,8 @@ int SaveFilterIndexFor(const QString& fileName);
 // without gets the extension of filter 1, 2 or 3.
 QString SavedFileName(const QString& typed, int filterIndex);
 
-// A report's plot-file base: its folder and its name without folder up to the
-// first "." (the whole name when it has none).
+// A report's plot-file base, the engine's ReportBase: its folder and its name
+// without folder up to the first "." (the whole name when it has none).
 QString ReportBaseName(const QString& fullPath);
 
 class TEditForm : public QWidget, public TMdiChild {

@@ -52,6 +52,7 @@
 #include "ProgUse.h"
 #include "QtHost.h"
 #include "RegularFile.h"
+#include "ReportNames.h"
 #include "RunCommand.h"
 #include "ScreenPlace.h"
 #include "Splash.h"
@@ -901,12 +902,10 @@ bool IsReportFileName(const QString& fileName) {
 }
 
 void SetReportPlotFileNames(Engine& E, const QString& reportFileName) {
-  QString base = QFileInfo(reportFileName).fileName();
-  const qsizetype dot = base.indexOf(QLatin1Char('.'));
-  if (dot >= 0) base.truncate(dot);
-  E.PfpFileName = (base + QStringLiteral(".PFP")).toLocal8Bit().toStdString();
-  E.TtcFileName = (base + QStringLiteral(".TTC")).toLocal8Bit().toStdString();
-  E.RacFileName = (base + QStringLiteral(".RAC")).toLocal8Bit().toStdString();
+  const ReportPlotFiles plot = PlotFilesOf(QFileInfo(reportFileName).fileName().toLocal8Bit().toStdString());
+  E.PfpFileName = plot.Pfp;
+  E.TtcFileName = plot.Ttc;
+  E.RacFileName = plot.Rac;
 }
 
 QRect FormPrintRect(const QSize& imageSize, int printerDpi, int screenDpi) {

@@ -288,8 +288,9 @@ QString ExtractFileExt(const QString& fileName);
 QString ChangeFileExt(const QString& fileName, const QString& extension);
 // A report: the extension, upper-cased and cut to four characters, is ".OUT".
 bool IsReportFileName(const QString& fileName);
-// The plot files of a report: its name without folder up to its first "."
-// (the whole name when it has none) with ".PFP", ".TTC" and ".RAC".
+// The plot files of a report, the engine's PlotFilesOf its name without folder:
+// up to its first "." (the whole name when it has none) with ".PFP", ".TTC"
+// and ".RAC".
 void SetReportPlotFileNames(Engine& E, const QString& reportFileName);
 
 // The form's image as the class library prints it: at the page's origin,

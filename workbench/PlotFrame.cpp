@@ -22,7 +22,7 @@
 #include "NumText.h"
 #include "QtHost.h"
 #include "RegularFile.h"
-#include "ResultTables.h"
+#include "ReportNames.h"
 
 namespace svx {
 

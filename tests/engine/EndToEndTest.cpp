@@ -142,34 +142,6 @@ TEST_F(EndToEndTest, MissingRunControlFileOrInput) {
   EXPECT_FALSE(std::filesystem::exists(file("CURRENT.OUT")));
 }
 
-// An output file that the run makes and writes but cannot open again: under
-// a umask that takes the owner's write bit, a new file is read-only as soon as
-// it is made. Its test fails after the files before it were emptied.
-TEST_F(EndToEndTest, OutputFileThatCannotBeOpenedAgain) {
-  struct Case {
-    const char* file;
-    const char* box;
-    std::vector<const char*> empty, absent;
-  };
-  const Case cases[] = {
-      {"CURRENT.TTC", "Write into File: Cannot create file 'CURRENT.TTC'\n", {"CURRENT.OUT", "CURRENT.PFP"},
-       {"CURRENT.RAC", "INIT_INP.TMP", "CURRENT.OU~"}},
-      {"INIT_INP.TMP", "Read/Write File: Cannot create file 'INIT_INP.TMP'\n",
-       {"CURRENT.OUT", "CURRENT.PFP", "CURRENT.TTC", "CURRENT.RAC"}, {"CURRENT.OU~"}},
-  };
-  for (const Case& c : cases) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove(entry);
-    Input("NMR11.DAT", Fixture("NMR11.DAT"));
-    for (const char* name : c.empty) WriteFile(file(name), "old\r\n");
-    const RunResult r = Run("", "umask 0277 && ");
-    EXPECT_EQ(r.status, 1) << c.file;
-    EXPECT_EQ(r.err, c.box);
-    EXPECT_TRUE(std::filesystem::exists(file(c.file))) << c.file;
-    for (const char* name : c.empty) EXPECT_EQ(Read(name), "") << name;
-    for (const char* name : c.absent) EXPECT_FALSE(std::filesystem::exists(file(name))) << name;
-  }
-}
-
 TEST_F(EndToEndTest, ReadOnlyReportIsRefusedBeforeAnythingIsWritten) {
   Input("NMR11.DAT", Fixture("NMR11.DAT"));
   WriteFile(file("CURRENT.OUT"), "old\r\n");

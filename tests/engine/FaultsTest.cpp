@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 // The bytes and modification time of a file; the time is first moved into the
-// past so that any write would change it.
+// past so that any write would change it. A folder is told only as one: its
+// own time changes when the run makes and removes a file of its own in it.
 struct FileState {
   std::string bytes;
   long long sec = 0, nsec = 0;
@@ -47,6 +49,7 @@ struct FileState {
 FileState State(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
+  if (S_ISDIR(st.st_mode)) return {"a folder"};
   return {ReadFile(path), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 FileState Freeze(const std::string& path) {
@@ -938,6 +941,176 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenRefuses::OtherUsersFileInASharedStickyFolder,
                     "Write into File: Cannot create file 'R.RAC': Permission denied\n"}),
     [](const ::testing::TestParamInfo<OpenRefusal>& p) { return std::string(p.param.name); });
+
+// --- Files that the run will make ----------------------------------------------
+
+// After a run of NMR11.DAT into R.OUT, one file of the run is removed and the
+// folder made to give a new file no write bit for its owner (a umask, a
+// default ACL), as root and as a user who is not root. The next run makes a
+// file of its own there before it writes anything, tests it as it tests its
+// files and removes it: it is refused with the system's reason, naming the
+// first file it would make there; every file keeps its bytes and its time,
+// and nothing of the trial is left.
+enum class NewFileMode { Umask0222, Umask0277, DefaultAclReadOnly, AppendOnlyFolderUmask0277 };
+enum class RunAs { Root, PlainUser };
+
+struct MissingFile {
+  const char* name;
+  const char* report;
+  const char* missing;  // nullptr: none, but a run may reach further data sets
+  std::string err;
+};
+
+using NewFileCase = std::tuple<NewFileMode, RunAs, MissingFile>;
+
+std::string ModeName(NewFileMode mode) {
+  switch (mode) {
+    case NewFileMode::Umask0222: return "Umask0222";
+    case NewFileMode::Umask0277: return "Umask0277";
+    case NewFileMode::DefaultAclReadOnly: return "DefaultAclReadOnly";
+    case NewFileMode::AppendOnlyFolderUmask0277: return "AppendOnlyFolderUmask0277";
+  }
+  return {};
+}
+
+void PrintTo(NewFileMode mode, std::ostream* os) { *os << ModeName(mode); }
+void PrintTo(RunAs who, std::ostream* os) { *os << (who == RunAs::Root ? "root" : "a user who is not root"); }
+void PrintTo(const MissingFile& c, std::ostream* os) { *os << c.name; }
+
+class RunTriesAFileWhereItWillMakeOne : public PlainUserRunTest, public ::testing::WithParamInterface<NewFileCase> {
+ protected:
+  void SetUp() override {
+    if (std::get<RunAs>(GetParam()) == RunAs::PlainUser) {
+      PlainUserRunTest::SetUp();
+    } else if (::geteuid() != 0) {
+      GTEST_SKIP() << "the tests do not run as root";
+    }
+  }
+  // Makes the folder give new files no write bit; the prefix of the run, or a reason to skip.
+  bool Arrange(NewFileMode mode, const fs::path& folder, std::string& prefix, std::string& skip) {
+    switch (mode) {
+      case NewFileMode::Umask0222: prefix = "umask 0222 && "; return true;
+      case NewFileMode::Umask0277: prefix = "umask 0277 && "; return true;
+      case NewFileMode::DefaultAclReadOnly:
+        if (std::system(("setfacl -d -m u::r-- '" + folder.string() + "' 2>/dev/null").c_str()) != 0) {
+          skip = "setfacl is missing or the file system has no ACLs";
+          return false;
+        }
+        return true;
+      case NewFileMode::AppendOnlyFolderUmask0277:
+        if (std::system(("chattr +a '" + folder.string() + "' >/dev/null 2>&1").c_str()) != 0) {
+          skip = "chattr +a is not allowed here";
+          return false;
+        }
+        prefix = "umask 0277 && ";
+        return true;
+    }
+    return false;
+  }
+};
+
+TEST_P(RunTriesAFileWhereItWillMakeOne, RefusesBeforeAnythingIsWritten) {
+  const auto& [mode, who, c] = GetParam();
+  const fs::path& dir = dir_.path();
+  const fs::path reportFolder = (dir / c.report).parent_path();
+  if (reportFolder != dir) {
+    fs::create_directories(reportFolder);
+    ::chmod(reportFolder.c_str(), 0777);
+  }
+  UserInput(c.report);
+  const std::string user = who == RunAs::PlainUser ? prefix_ : "";
+  const RunResult first = Run("", user);
+  ASSERT_EQ(first.status, 0) << first.err;
+  if (c.missing != nullptr) {
+    ASSERT_TRUE(fs::remove(file(c.missing))) << c.missing;
+  }
+  const fs::path folder = c.missing != nullptr ? fs::path(file(c.missing)).parent_path() : dir;
+  std::map<std::string, std::map<std::string, FileState>> before;
+  for (const fs::path& f : {dir, reportFolder}) before[f.string()] = FreezeFolder(f);
+  std::string prefix, skip;
+  if (!Arrange(mode, folder, prefix, skip)) {
+    GTEST_SKIP() << skip;
+  }
+
+  const RunResult r = Run("", prefix + user);
+  std::system(("chattr -a '" + folder.string() + "' >/dev/null 2>&1").c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, c.err);
+  for (const auto& [f, files] : before) ExpectFolderAsBefore(f, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunTriesAFileWhereItWillMakeOne,
+    ::testing::Combine(
+        ::testing::Values(NewFileMode::Umask0222, NewFileMode::Umask0277, NewFileMode::DefaultAclReadOnly,
+                          NewFileMode::AppendOnlyFolderUmask0277),
+        ::testing::Values(RunAs::Root, RunAs::PlainUser),
+        ::testing::Values(
+            MissingFile{"Report", "R.OUT", "R.OUT", "Write into File: Cannot create file 'R.OUT': Permission denied\n"},
+            MissingFile{"PfpFile", "R.OUT", "R.PFP", "Write into File: Cannot create file 'R.PFP': Permission denied\n"},
+            MissingFile{"EchoFile", "R.OUT", "INIT_INP.TMP",
+                        "Read/Write File: Cannot create file 'INIT_INP.TMP': Permission denied\n"},
+            MissingFile{"DatCopy", "R.OUT", "CURRENT.OU~",
+                        "Read/Write File: Cannot create file 'CURRENT.OU~': Permission denied\n"},
+            MissingFile{"InputCopy", "R.OUT", "CURRENT.DA~",
+                        "Read/Write File: Cannot create file 'CURRENT.DA~': Permission denied\n"},
+            MissingFile{"EcpFile", "R.OUT", "R1.ECP", "Write into File: Cannot create file 'R1.ECP': Permission denied\n"},
+            // The input's count of data sets is not known yet: the second one's files would be made.
+            MissingFile{"NoneButTheFilesOfAFurtherDataSet", "R.OUT", nullptr,
+                        "Write into File: Cannot create file 'R2.ECP': Permission denied\n"},
+            // The report's folder is tried on its own; the working folder's files are all there but R2.ECP's.
+            MissingFile{"TtcFileOfAReportInASubfolder", "sub/R.OUT", "sub/R.TTC",
+                        "Write into File: Cannot create file 'sub/R.TTC': Permission denied\n"})),
+    [](const ::testing::TestParamInfo<NewFileCase>& p) {
+      return ModeName(std::get<NewFileMode>(p.param)) +
+             (std::get<RunAs>(p.param) == RunAs::Root ? "_Root_" : "_PlainUser_") + std::get<MissingFile>(p.param).name;
+    });
+
+// What the trial must not refuse, as root and as a user who is not root: a
+// run under umask 0077 that makes a file beside the earlier ones or runs in a
+// fresh folder, a default ACL that lets the owner write, an append-only
+// folder; none leaves anything of the trial behind.
+TEST_F(PlainUserRunTest, RunsThatMakeNewFilesStillRun) {
+  const std::set<std::string> all = {"CURRENT.DA~", "CURRENT.OU~", "IN.IN",  "INIT_INP.TMP", "NMR11.DAT", "R.OUT", "R.PFP",
+                                     "R.RAC",       "R.TTC",       "R1.ECP", "R1.GAR",       "R1.REG",    "RBC1.BCP"};
+  const std::string user = prefix_;
+  for (const std::string& as : {std::string(), user}) {
+    if (as.empty() && ::geteuid() != 0) continue;
+    struct Case {
+      const char* what;
+      std::string prefix;
+      const char* missing;
+      const char* arrange;  // a command on the folder, or nullptr
+    };
+    const Case cases[] = {
+        {"a fresh folder under umask 0077", "umask 0077 && ", nullptr, nullptr},
+        {"a missing echo file under umask 0077", "umask 0077 && ", "INIT_INP.TMP", nullptr},
+        {"a missing report under umask 0077", "umask 0077 && ", "R.OUT", nullptr},
+        {"a default ACL that lets the owner write", "", "R.PFP", "setfacl -d -m u::rw-,g::---,o::---"},
+        {"an append-only folder", "umask 0022 && ", "R1.ECP", "chattr +a"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (as.empty() ? " as root" : " as a user who is not root"));
+      std::system(("chattr -a '" + dir_.path().string() + "' >/dev/null 2>&1").c_str());
+      std::system(("setfacl -k '" + dir_.path().string() + "' >/dev/null 2>&1").c_str());
+      for (const auto& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry);
+      UserInput("R.OUT");
+      if (c.missing != nullptr) {
+        ASSERT_EQ(Run("", as).status, 0);
+        fs::remove(file(c.missing));
+      }
+      if (c.arrange != nullptr &&
+          std::system((std::string(c.arrange) + " '" + dir_.path().string() + "' >/dev/null 2>&1").c_str()) != 0) {
+        continue;  // not allowed here
+      }
+      const RunResult r = Run("", c.prefix + as);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_NE(Read("R.OUT").find("FINAL   TIME:"), std::string::npos);
+      EXPECT_EQ(FolderFiles(dir_.path()), all);
+    }
+  }
+  std::system(("chattr -a '" + dir_.path().string() + "' >/dev/null 2>&1").c_str());
+}
 
 // What the tries must not refuse: a plot file only written, never read, may be
 // write-only, and a user who is not root runs again into the same report, into

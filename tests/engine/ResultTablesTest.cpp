@@ -18,32 +18,6 @@ using test::ReadFile;
 using test::SetUpMetalLigand;
 using Lines = std::vector<std::string>;
 
-TEST(BlockFileName, NamedFromTheSelectedReport) {
-  struct Case {
-    const char* selected;
-    const char* middle;
-    int b;
-    const char* ext;
-    const char* name;
-  };
-  const Case cases[] = {
-      {"CURRENT.OUT", "", 2, ".ECP", "CURRENT2.ECP"},
-      {"CURRENT.OUT", "", 1, ".REG", "CURRENT1.REG"},
-      {"CURRENT.OUT", "BC", 2, ".BCP", "CURRENTBC2.BCP"},
-      {"CURRENT.OUT", "", 12, ".GAR", "CURRENT12.GAR"},
-      // The base plus the block number gets its last extension replaced.
-      {"A.B.OUT", "", 1, ".ECP", "A.ECP"},
-      {"A.B.OUT", "", 2, ".GAR", "A.GAR"},
-      {"A.B.OUT", "BC", 1, ".BCP", "A.BCP"},
-      {"REPORT", "", 3, ".ECP", "REPORT3.ECP"},
-      {"run.d\\REPORT.OUT", "", 1, ".ECP", "run.d\\REPORT1.ECP"},
-      {"run.d/REPORT", "BC", 1, ".BCP", "run.d/REPORTBC1.BCP"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(BlockFileName(c.selected, c.middle, c.b, c.ext), c.name) << c.selected << " " << c.b << c.ext;
-  }
-}
-
 TEST(BcpFile, StepsAndRowsByPointCount) {
   const int cases[][3] = {{2, 250, 251}, {3, 166, 333}, {7, 71, 427}, {12, 41, 452}, {500, 1, 500},
                           {501, 1, 501}, {3300, 1, 3300}, {1, 500, 0}};

@@ -30,8 +30,11 @@
 #include "RunHarness.h"
 #include "Application.h"
 #include "HelpView.h"
+#include "Calculat.h"
 #include "MDIFrame.h"
+#include "PlotFrame.h"
 #include "PlotTestSupport.h"
+#include "ReportNames.h"
 #include "ProgUse.h"
 #include "SmallFileSystem.h"
 #include "WorkbenchSupport.h"
@@ -1216,6 +1219,43 @@ TEST(ReportFileNames, ExtensionTestAndPlotFileNames) {
     EXPECT_EQ(engine->PfpFileName, std::string(c.base) + ".PFP");
     EXPECT_EQ(engine->TtcFileName, std::string(c.base) + ".TTC");
     EXPECT_EQ(engine->RacFileName, std::string(c.base) + ".RAC");
+  }
+}
+
+// Every workbench place that names a report's files names them as the run
+// does: the start dialog's report, the editor's Save As base, File > Open's
+// plot files and the plot windows' data-set files. ":" and a backslash are
+// characters of a name, so a report x.y:R.OUT has the base x everywhere.
+TEST(ReportFileNames, TheWorkbenchNamesAsTheRunDoes) {
+  struct Case {
+    const char* typed;  // in the start dialog, also the selected report
+    const char* report;
+    const char* pfp;
+    const char* ecp1;
+  };
+  const Case cases[] = {
+      {"RUN.2.OUT", "RUN.OUT", "RUN.PFP", "RUN.ECP"},
+      {"R", "R.OUT", "R.PFP", "R1.ECP"},
+      {"x.y:R.OUT", "x.OUT", "x.PFP", "x.ECP"},
+      {"run.d\\R.OUT", "run.OUT", "run.PFP", "run.ECP"},
+      {"D:R", "D:R.OUT", "D:R.PFP", "D:R1.ECP"},
+  };
+  auto engine = std::make_unique<Engine>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QString typed = QString::fromLatin1(c.typed);
+    EXPECT_EQ(ReportFileName(typed), QString::fromLatin1(c.report));
+    EXPECT_EQ(ReportFileName(typed).toStdString(), ReportFileName(std::string(c.typed)));
+    for (const QString& folder : {QStringLiteral("/t/"), QStringLiteral("/t/v1.2/")}) {
+      const QString base = folder + QString::fromLatin1(c.pfp).chopped(4);
+      EXPECT_EQ(ReportBaseName(folder + typed), base);
+      SetReportPlotFileNames(*engine, folder + typed);
+      EXPECT_EQ(engine->PfpFileName, c.pfp);
+      EXPECT_EQ(engine->PfpFileName, PlotFilesOf(c.typed).Pfp);
+    }
+    engine->SelectedOutputFile = c.typed;
+    EXPECT_EQ(PlotFileName(*engine, "", 0, ".ECP"), c.ecp1);
+    EXPECT_EQ(PlotFileName(*engine, "", 0, ".ECP"), BlockFileName(c.typed, kEcpFile, 1));
   }
 }
 
