@@ -16,6 +16,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -62,17 +63,17 @@ QTextCharFormat OnPaper(QTextCharFormat format, const QFont& type) {
 
 // One character (grapheme cluster) of a line, where it stands on paper.
 struct Cell {
-  QString Text;
-  int Format;  // in the group's formats
-  int Column;  // from the start of the line, tabs expanded
-  int Width;   // columns
+  int Fragment;     // whose text and format it has
+  qsizetype From;   // in the fragment's text; a blank of a tab: -1
+  qsizetype Length;
+  int Column;       // from the start of the line, tabs expanded
+  int Width;        // columns
   bool Blank;
 };
 
 // A line of the text: a block, or the part of one after a line separator.
 struct Line {
-  QTextBlock Block;
-  bool StartsBlock = true;
+  int Block;  // in the writer's blocks
   std::vector<Cell> Cells;
   int End = 0;  // the column after its last character that is not a blank
 };
@@ -86,35 +87,37 @@ class PaperWriter {
       : out_(&paper), type_(type), columns_(columns) {}
 
   void AddBlock(const QTextBlock& block) {
-    Line line;
-    line.Block = block;
+    blocks_.push_back(block);
+    Line line{static_cast<int>(blocks_.size()) - 1, {}, 0};
     qreal shown = 0;  // where the screen shows the next character, in columns
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       formats_.push_back(OnPaper(fragment.charFormat(), type_));
-      const int format = static_cast<int>(formats_.size()) - 1;
-      const QString text = fragment.text();
+      texts_.push_back(fragment.text());
+      const int index = static_cast<int>(texts_.size()) - 1;
+      const QString& text = texts_.back();
       QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
       qsizetype from = 0;
       for (qsizetype to = clusters.toNextBoundary(); to > from; from = to, to = clusters.toNextBoundary()) {
-        const QString cluster = text.mid(from, to - from);
+        const QStringView cluster = QStringView(text).sliced(from, to - from);
+        const char16_t single = cluster.size() == 1 ? cluster[0].unicode() : 0;
         const int column = ColumnAfter(line);
-        if (cluster == QStringView(u"\u2028")) {
+        if (single == u'\u2028') {
           // A line end inside the block: the next line starts at column 0.
           AddLine(std::move(line));
-          line = Line{block, false, {}, 0};
+          line = Line{static_cast<int>(blocks_.size()) - 1, {}, 0};
           shown = 0;
-        } else if (cluster == QLatin1String("\t")) {
+        } else if (single == u'\t') {
           // The blanks up to the column nearest the screen's next stop; at
           // least one, for a tab separates.
           const qreal stop = (std::floor(shown / columns_.TabStop + 1e-9) + 1) * columns_.TabStop;
           const int blanks = std::max(1, static_cast<int>(std::lround(stop)) - column);
-          for (int i = 0; i < blanks; ++i) line.Cells.push_back({QStringLiteral(" "), format, column + i, 1, true});
+          for (int i = 0; i < blanks; ++i) line.Cells.push_back({index, -1, 1, column + i, 1, true});
           shown = stop;
         } else {
-          const bool blank = cluster == QLatin1String(" ");
+          const bool blank = single == u' ';
           const int width = columns_.ColumnsOf(cluster);
-          line.Cells.push_back({cluster, format, column, width, blank});
+          line.Cells.push_back({index, from, to - from, column, width, blank});
           if (!blank) line.End = column + width;
           shown += width;
         }
@@ -224,7 +227,8 @@ class PaperWriter {
   }
 
   void Write(const Line& line, const std::vector<int>& cuts, const std::vector<bool>& printed) {
-    StartPrintedLine(line.Block);
+    const QTextBlock& block = blocks_[line.Block];
+    StartPrintedLine(block);
     // Blanks after the line's last character that would fill printed lines
     // of their own, or run past the page, are left out.
     int lastPart = 0;
@@ -237,13 +241,17 @@ class PaperWriter {
       const int cellPart = std::max(part, PartOf(cell, cuts));
       if (cell.Blank && (cellPart > lastPart || cell.Column >= lastEnd || !printed[cellPart])) continue;
       for (; part < cellPart; ++part) {
-        if (printed[part + 1]) StartPrintedLine(line.Block);
+        if (printed[part + 1]) StartPrintedLine(block);
       }
-      if (cell.Format != format_) {
+      if (cell.Fragment != format_) {
         Flush();
-        format_ = cell.Format;
+        format_ = cell.Fragment;
       }
-      text_ += cell.Text;
+      if (cell.From < 0) {
+        text_ += QLatin1Char(' ');
+      } else {
+        text_ += QStringView(texts_[cell.Fragment]).sliced(cell.From, cell.Length);
+      }
     }
     Flush();
   }
@@ -258,8 +266,10 @@ class PaperWriter {
   const QFont& type_;
   const PrintColumns& columns_;
   std::vector<Line> group_;
+  std::vector<QTextBlock> blocks_;
   std::vector<QTextCharFormat> formats_;  // of the text's fragments, on paper
-  int format_ = 0;                        // of text_
+  std::vector<QString> texts_;            // of the text's fragments
+  int format_ = 0;                        // the fragment whose format text_ has
   QString text_;                          // not yet written
   bool started_ = false;
 };
@@ -319,14 +329,25 @@ PrintColumns ColumnsOnPage(const QTextDocument& text, const QFont& type, const Q
   // A character of a fallback font may be wider than the type's: it takes
   // the whole columns it fills, so that a printed line never outgrows the
   // page (1/16 of a column is the rounding of the advances).
-  auto known = std::make_shared<QHash<QString, int>>();
+  struct Known {
+    std::array<int, 256> Latin1;  // -1: not measured yet
+    QHash<QString, int> Others;
+  };
+  auto known = std::make_shared<Known>();
+  known->Latin1.fill(-1);
   columns.ColumnsOf = [metrics, digit, known](QStringView cluster) {
+    auto measure = [&] {
+      return std::max(0, static_cast<int>(std::ceil(metrics.horizontalAdvance(cluster.toString()) / digit - 1.0 / 16)));
+    };
+    if (cluster.size() == 1 && cluster[0].unicode() < 256) {
+      int& width = known->Latin1[cluster[0].unicode()];
+      if (width < 0) width = measure();
+      return width;
+    }
     const QString key = cluster.toString();
-    auto it = known->constFind(key);
-    if (it != known->constEnd()) return *it;
-    const int width = std::max(0, static_cast<int>(std::ceil(metrics.horizontalAdvance(key) / digit - 1.0 / 16)));
-    known->insert(key, width);
-    return width;
+    auto it = known->Others.constFind(key);
+    if (it == known->Others.constEnd()) it = known->Others.insert(key, measure());
+    return *it;
   };
   return columns;
 }
@@ -349,8 +370,8 @@ std::unique_ptr<QTextDocument> CutIntoColumns(const QTextDocument& text, const Q
 }
 
 void PrintInColumns(const QTextDocument& text, const QFont& fallback, QPrinter& printer) {
-  // A printer without margins gets 2 mm, as the class library's print of a
-  // text gives it.
+  // A printer without margins gets 2 mm, as Qt's own print of a text gives
+  // it.
   if (printer.pageLayout().margins(QPageLayout::Millimeter).isNull()) {
     printer.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
   }
@@ -361,7 +382,8 @@ void PrintInColumns(const QTextDocument& text, const QFont& fallback, QPrinter& 
   const qreal across = 2 / 2.54 * printer.logicalDpiX();
   const qreal down = 2 / 2.54 * printer.logicalDpiY();
   const QSizeF body(printer.width() - 2 * across, printer.height() - 2 * down);
-  const std::unique_ptr<QTextDocument> paper = CutIntoColumns(text, type, ColumnsOnPage(text, type, printer, body.width()));
+  const std::unique_ptr<QTextDocument> paper =
+      CutIntoColumns(text, type, ColumnsOnPage(text, type, printer, body.width()));
   paper->documentLayout()->setPaintDevice(&printer);
   paper->setPageSize(body);
 

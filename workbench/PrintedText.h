@@ -1,10 +1,10 @@
 // The editor's text on paper, in columns. A line wider than the page is cut
-// into printed lines of at most the page's width in a fixed-pitch type (the
-// count, which the paper and the orientation alone decide), and the lines of
-// a group without an empty line between them, a table with its heading, are
-// cut at the same columns: the continued parts of the heading and of its rows
-// stand under one another, and a cut falls between two values wherever the
-// lines allow, so that no number is printed in two pieces.
+// into printed lines of at most the page's width in a fixed-pitch type, a
+// count of characters that the paper and the orientation chosen set, and the
+// lines of a group without an empty line between them, a table with its
+// heading, are cut at the same columns: the continued parts of the heading
+// and of its rows stand under one another, and a cut falls between two values
+// wherever the lines allow, so that no number is printed in two pieces.
 #pragma once
 
 #include <QFont>
@@ -42,8 +42,9 @@ QFont PrintType(const QTextDocument& text, const QFont& fallback, const QPaintDe
 PrintColumns ColumnsOnPage(const QTextDocument& text, const QFont& type, const QPaintDevice& device,
                            qreal lineWidth);
 
-// A copy of `text` cut into printed lines, each a block of its own. Tabs become the blanks up to the column nearest the screen's tab stop.
-// The cuts of a group of adjacent lines that hold more than blanks lie at
+// A copy of `text` cut into printed lines, each a block of its own. Tabs
+// become the blanks up to the column nearest the screen's tab stop, at least
+// one. The cuts of a group of adjacent lines that hold more than blanks lie at
 // most `columns.Width` columns apart, each in the last half of its part, at
 // the last column where the most lines have no word parted (a line that
 // every such column would part has no say); a character is never parted.
