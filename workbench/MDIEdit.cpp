@@ -30,7 +30,6 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
-#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,6 +38,7 @@
 #include "Application.h"
 #include "Boxes.h"
 #include "Errors.h"
+#include "PrintedText.h"
 #include "QtHost.h"
 #include "RegularFile.h"
 #include "ReportNames.h"
@@ -146,18 +146,6 @@ QAction* NewSeparator(QMenu* menu, const char* name) {
   QAction* a = menu->addSeparator();
   a->setObjectName(QString::fromLatin1(name));
   return a;
-}
-
-// Long lines wrap at the page's width on paper, whatever the screen's word
-// wrap: a copy of the text is printed, so that the editor keeps its own
-// layout, undo steps and modified state.
-void PrintWrapped(const QTextDocument& text, QPrinter& printer) {
-  const std::unique_ptr<QTextDocument> copy(text.clone());
-  QTextOption option = copy->defaultTextOption();
-  // Anywhere: a long run without a blank wraps too.
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  copy->setDefaultTextOption(option);
-  copy->print(&printer);
 }
 
 }  // namespace
@@ -556,7 +544,9 @@ void TEditForm::FilePrintItemClick() {
   QPrinter& printer = Printer();
   if (!PrintDialog(printer)) return;
   printer.setDocName(FileName);
-  PrintWrapped(*Editor->document(), printer);
+  // A copy of the text is printed: the editor keeps its layout, undo steps
+  // and modified state.
+  PrintInColumns(*Editor->document(), EditorFont(), printer);
 }
 
 void TEditForm::FilePrintersetupItemClick() { PrinterSetupDialog(Printer()); }

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <functional>
 #include <iconv.h>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
@@ -1227,15 +1229,22 @@ bool HasWordsOf(const QStringList& words, const QString& line) {
   return false;
 }
 
-// Long lines are wrapped at the page's width on paper, whatever the screen
+// The report of a run of TWOSYS.DAT in `dir`, CURRENT.OUT, with "\n"
+// between its lines.
+QString TwosysReport(const TempDir& dir) {
+  WriteFile(dir.file("TWOSYS.DAT"), Fixture("TWOSYS.DAT"));
+  WriteFile(dir.file("IN.IN"), "TWOSYS.DAT\r\nCURRENT.OUT\r\n");
+  TempDir logs;
+  EXPECT_EQ(RunSvx(dir.path(), logs, "").status, 0) << "the run of TWOSYS.DAT";
+  return QString::fromLatin1(ReadFile(dir.file("CURRENT.OUT"))).remove(QLatin1Char('\r'));
+}
+
+// Long lines are cut at the page's width on paper, whatever the screen
 // shows: the far right columns of a report are printed, on a small page and
 // in a large font as well, and the window is left as it was.
 TEST_F(EditorTest, APrintedReportHoldsEveryCharacterOfItsLongLines) {
-  WriteFile(file("TWOSYS.DAT"), Fixture("TWOSYS.DAT"));
-  WriteFile(file("IN.IN"), "TWOSYS.DAT\r\nCURRENT.OUT\r\n");
-  TempDir logs;
-  ASSERT_EQ(RunSvx(dir_.path(), logs, "").status, 0) << "the run of TWOSYS.DAT";
-  const QString report = QString::fromLatin1(ReadFile(file("CURRENT.OUT"))).remove(QLatin1Char('\r'));
+  const QString report = TwosysReport(dir_);
+  ASSERT_FALSE(report.isEmpty());
   const QStringList reportLines = report.split(QLatin1Char('\n'));
   const auto nonEmptyLines = std::count_if(reportLines.begin(), reportLines.end(),
                                            [](const QString& line) { return !line.trimmed().isEmpty(); });
@@ -1356,6 +1365,368 @@ TEST_F(EditorTest, APrintKeepsTheEditorsFontAndAlignment) {
   const double margin = 72.0 * 2 / 2.54;
   EXPECT_NEAR(words[QStringLiteral("left")].left(), paint.left() + margin, 1.5);
   EXPECT_NEAR(words[QStringLiteral("right")].right(), paint.right() - margin, 1.5);
+}
+
+// Prints the editor's text to `pdf` as a user does, on the paper that
+// `setUp` chooses; the printer used.
+QPrinter* PrintToPdf(RecordingBoxes& boxes, TEditForm* editor, const std::string& pdf,
+                     const std::function<void(QPrinter&)>& setUp) {
+  QPrinter* used = nullptr;
+  boxes.AnswerPrint([&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    setUp(printer);
+    used = &printer;
+  });
+  editor->FilePrintItemClick();
+  return used;
+}
+
+// The type's advance on the paper, in points: Liberation Mono, which stands
+// for "Courier New", advances 1229/2048 of its size, and the printer (1200
+// dots an inch) sets a type in whole dots.
+double Pitch(double points) {
+  const double dots = 1200;
+  return std::round(points * dots / 72) * 1229.0 / 2048 * 72 / dots;
+}
+
+// The characters a printed line holds: the paint area's width less the 2 cm
+// margins, in whole advances of the type.
+int CountOnPage(const QPrinter& printer, double points) {
+  EXPECT_EQ(printer.resolution(), 1200);
+  return static_cast<int>((printer.pageLayout().paintRectPoints().width() - 2 * 72 * 2 / 2.54) / Pitch(points));
+}
+
+// The printed lines, each character in its column as pdftotext sets them
+// at the type's pitch: without the page numbers and the blanks of the left
+// margin, and without trailing blanks.
+QStringList PrintedColumns(const std::string& pdf, double pitch, QString* why) {
+  const std::optional<QString> text = PdfText(
+      pdf, {QStringLiteral("-layout"), QStringLiteral("-fixed"), QString::number(pitch, 'f', 6)}, why);
+  if (!text) return {};
+  QStringList lines;
+  QStringList sheets = text->split(QLatin1Char('\f'));
+  while (!sheets.isEmpty() && sheets.back().trimmed().isEmpty()) sheets.pop_back();
+  for (const QString& sheet : sheets) {
+    QStringList page = sheet.split(QLatin1Char('\n'));
+    while (!page.isEmpty() && page.back().trimmed().isEmpty()) page.pop_back();
+    if (!page.isEmpty()) page.pop_back();  // the page number
+    while (!page.isEmpty() && page.back().trimmed().isEmpty()) page.pop_back();
+    while (!page.isEmpty() && page.front().trimmed().isEmpty()) page.pop_front();
+    lines += page;
+  }
+  qsizetype margin = std::numeric_limits<qsizetype>::max();
+  for (const QString& line : lines) {
+    const qsizetype blanks = line.size() - QString(line).remove(QRegularExpression(QStringLiteral("^ +"))).size();
+    if (!line.trimmed().isEmpty()) margin = std::min(margin, blanks);
+  }
+  for (QString& line : lines) {
+    line = line.mid(std::min(margin, line.size()));
+    line.remove(QRegularExpression(QStringLiteral(" +$")));
+  }
+  return lines;
+}
+
+struct Placed {
+  QString Text;
+  int Line;  // in its block of printed lines
+  qsizetype Start, End;
+};
+
+// Where `pattern` stands in the printed lines from `first` up to `end`.
+std::vector<Placed> Find(const QRegularExpression& pattern, const QStringList& lines, qsizetype first, qsizetype end) {
+  std::vector<Placed> found;
+  for (qsizetype i = first; i < end; ++i) {
+    for (auto it = pattern.globalMatch(lines[i]); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      found.push_back({m.captured(), static_cast<int>(i - first), m.capturedStart(), m.capturedEnd()});
+    }
+  }
+  return found;
+}
+
+qsizetype IndexOf(const QStringList& lines, const QRegularExpression& pattern, qsizetype from) {
+  for (qsizetype i = from; i < lines.size(); ++i) {
+    if (pattern.match(lines[i]).hasMatch()) return i;
+  }
+  return lines.size();
+}
+
+QRegularExpression RowStart(int row) { return QRegularExpression(QStringLiteral("^ *%1\\. ").arg(row)); }
+
+// A report printed on any paper: every TABLE 2 value of a row stands in the
+// printed line and the columns of its heading, the continued lines too, and
+// is printed whole; the parameter rows' values stand under one another; no
+// line is wider than the page; nothing is lost.
+TEST_F(EditorTest, APrintedReportKeepsItsValuesUnderTheirHeadings) {
+  const QString report = TwosysReport(dir_);
+  ASSERT_FALSE(report.isEmpty());
+  const QStringList reportLines = report.split(QLatin1Char('\n'));
+
+  const QRegularExpression label(QStringLiteral("(?:C|Ct|Cbt)\\( ?\\d+\\)|Total volume,ml"));
+  const QRegularExpression concentration(QStringLiteral("-?\\d\\.\\d{4}E[+-]\\d{4}"));
+  const QRegularExpression parameter(QStringLiteral("-?\\d+\\.\\d{3}"));
+  const QRegularExpression table2(QStringLiteral("^TABLE 2:"));
+  const QRegularExpression parameters(QStringLiteral("^Equilibrium  Stoichiometric Matrix"));
+  const QRegularExpression rule(QStringLiteral("^={20}"));
+  // The report as written: each TABLE 2's labels and rows of values, in order.
+  struct Table {
+    QStringList Labels;
+    std::vector<QStringList> Rows;
+  };
+  std::vector<Table> tables;
+  for (qsizetype t = IndexOf(reportLines, table2, 0); t < reportLines.size(); t = IndexOf(reportLines, table2, t + 1)) {
+    Table table;
+    for (const Placed& p : Find(label, reportLines, t + 2, t + 3)) table.Labels << p.Text;
+    for (qsizetype r = t + 3; !reportLines[r].trimmed().isEmpty(); ++r) {
+      QStringList values;
+      for (const Placed& p : Find(concentration, reportLines, r, r + 1)) values << p.Text;
+      ASSERT_EQ(values.size(), table.Labels.size()) << reportLines[r].toStdString();
+      table.Rows.push_back(values);
+    }
+    tables.push_back(table);
+  }
+  ASSERT_EQ(tables.size(), 3u) << "system 1 and the two data sets of system 2";
+  ASSERT_GT(reportLines[IndexOf(reportLines, table2, 0) + 2].size(), 120) << "TABLE 2 is wider than a page";
+
+  struct Paper {
+    const char* name;
+    QPageSize::PageSizeId size;
+    QPageLayout::Orientation orientation;
+  };
+  for (const Paper& paper : {Paper{"A4", QPageSize::A4, QPageLayout::Portrait},
+                             Paper{"A4 landscape", QPageSize::A4, QPageLayout::Landscape},
+                             Paper{"A5", QPageSize::A5, QPageLayout::Portrait},
+                             Paper{"Letter", QPageSize::Letter, QPageLayout::Portrait}}) {
+    SCOPED_TRACE(paper.name);
+    TEditForm* editor = NewEditor();
+    ASSERT_TRUE(editor->OpenFile(Path(QStringLiteral("CURRENT.OUT"))));
+    const std::string pdf = file("report.pdf");
+    const QPrinter* used = PrintToPdf(boxes_, editor, pdf, [&](QPrinter& printer) {
+      printer.setPageSize(QPageSize(paper.size));
+      printer.setPageOrientation(paper.orientation);
+    });
+    ASSERT_NE(used, nullptr);
+    const int count = CountOnPage(*used, 10);
+    QString why;
+    const QStringList lines = PrintedColumns(pdf, Pitch(10), &why);
+    ASSERT_FALSE(lines.isEmpty()) << why.toStdString();
+
+    for (const QString& line : lines) EXPECT_LE(line.size(), count) << line.toStdString();
+    EXPECT_EQ(WithoutBlanks(lines.join(QLatin1Char('\n'))), WithoutBlanks(report)) << "every character, in order";
+
+    qsizetype t = 0;
+    for (const Table& table : tables) {
+      t = IndexOf(lines, table2, t + 1);
+      const qsizetype heading = IndexOf(lines, QRegularExpression(QStringLiteral("C\\( 1\\)")), t);
+      qsizetype row = IndexOf(lines, RowStart(1), heading);
+      const std::vector<Placed> labels = Find(label, lines, heading, row);
+      ASSERT_EQ(labels.size(), static_cast<std::size_t>(table.Labels.size()));
+      for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r + 1));
+        const qsizetype next = IndexOf(lines, RowStart(static_cast<int>(r) + 2), row);
+        const qsizetype end = std::min(next, IndexOf(lines, QRegularExpression(QStringLiteral("^$")), row));
+        const std::vector<Placed> values = Find(concentration, lines, row, end);
+        ASSERT_EQ(values.size(), labels.size()) << "every value whole";
+        for (std::size_t j = 0; j < values.size(); ++j) {
+          SCOPED_TRACE(table.Labels[j].toStdString());
+          EXPECT_EQ(labels[j].Text, table.Labels[j]);
+          EXPECT_EQ(values[j].Text, table.Rows[r][j]);
+          EXPECT_EQ(values[j].Line, labels[j].Line) << "in the printed line of its heading";
+          EXPECT_LT(values[j].Start, labels[j].End) << "under its heading";
+          EXPECT_GT(values[j].End, labels[j].Start) << "under its heading";
+        }
+        row = next;
+      }
+    }
+
+    // The parameter rows: lgBETA and the additive values under one another,
+    // right-aligned as in the report.
+    for (qsizetype p = IndexOf(lines, parameters, 0); p < lines.size(); p = IndexOf(lines, parameters, p + 1)) {
+      const qsizetype last = IndexOf(lines, rule, p);
+      std::vector<std::vector<Placed>> rows;
+      for (qsizetype row = IndexOf(lines, RowStart(1), p); row < last;) {
+        const qsizetype next = std::min(IndexOf(lines, RowStart(static_cast<int>(rows.size()) + 2), row), last);
+        rows.push_back(Find(parameter, lines, row, next));
+        row = next;
+      }
+      ASSERT_GE(rows.size(), 3u);
+      for (const std::vector<Placed>& values : rows) {
+        ASSERT_EQ(values.size(), rows[0].size());
+        for (std::size_t j = 0; j < values.size(); ++j) {
+          EXPECT_EQ(values[j].Line, rows[0][j].Line) << values[j].Text.toStdString();
+          EXPECT_EQ(values[j].End, rows[0][j].End) << values[j].Text.toStdString();
+        }
+      }
+    }
+    fs::remove(pdf);
+    editor->close();
+    ProcessEvents();
+  }
+}
+
+// The paper and the orientation chosen in the print dialog, and the type's
+// size, set how many characters a printed line holds: a run without blanks
+// is cut into lines of exactly that many.
+TEST_F(EditorTest, ThePaperTheOrientationAndTheSizeSetTheCount) {
+  QString run;
+  for (int i = 0; i < 40; ++i) run += QStringLiteral("0123456789");
+  struct Case {
+    const char* name;
+    QPageSize::PageSizeId size;
+    QPageLayout::Orientation orientation;
+    int points;
+  };
+  for (const Case& c : {Case{"A4", QPageSize::A4, QPageLayout::Portrait, 10},
+                        Case{"A4 landscape", QPageSize::A4, QPageLayout::Landscape, 10},
+                        Case{"A3 landscape", QPageSize::A3, QPageLayout::Landscape, 10},
+                        Case{"A5", QPageSize::A5, QPageLayout::Portrait, 10},
+                        Case{"Letter", QPageSize::Letter, QPageLayout::Portrait, 10},
+                        Case{"A4, 24 points", QPageSize::A4, QPageLayout::Portrait, 24}}) {
+    SCOPED_TRACE(c.name);
+    TEditForm* editor = Opened("RUN.OUT", (run + QStringLiteral("\r\nend\r\n")).toStdString());
+    if (c.points != 10) {
+      QFont large(QFontInfo(editor->Editor->font()).family());
+      large.setPointSize(c.points);
+      editor->EditSelectallItemClick();
+      boxes_.AnswerFont(large);
+      editor->CharacterFontItemClick();
+    }
+    const std::string pdf = file("run.pdf");
+    const QPrinter* used = PrintToPdf(boxes_, editor, pdf, [&](QPrinter& printer) {
+      printer.setPageSize(QPageSize(c.size));
+      printer.setPageOrientation(c.orientation);
+    });
+    ASSERT_NE(used, nullptr);
+    const int count = CountOnPage(*used, c.points);
+    QString why;
+    const QStringList lines = PrintedColumns(pdf, Pitch(c.points), &why);
+    ASSERT_FALSE(lines.isEmpty()) << why.toStdString();
+    QStringList expected;
+    for (qsizetype at = 0; at < run.size(); at += count) expected << run.mid(at, count);
+    expected << QStringLiteral("end");
+    EXPECT_EQ(lines, expected) << count;
+    editor->Editor->document()->setModified(false);
+    editor->close();
+    ProcessEvents();
+  }
+}
+
+// A text after a tab is printed in the column nearest to where the editor
+// shows it, at least one blank after the text before the tab.
+TEST_F(EditorTest, APrintPutsTheTextAfterATabWhereTheEditorShowsIt) {
+  const QStringList text = {"a\tb", "\t\tc", "xx\tyy\tzz", "abcdefghij\td", "0123456789"};
+  TEditForm* editor = Opened("TABS.DAT", text.join(QStringLiteral("\r\n")).toStdString() + "\r\n");
+  QTextEdit* shown = editor->Editor;
+  const QTextBlock ruler = shown->document()->findBlockByNumber(4);
+  auto x = [&](const QTextBlock& block, int at) {
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + at);
+    return shown->cursorRect(cursor).left();
+  };
+  const double advance = (x(ruler, 10) - x(ruler, 0)) / 10.0;
+  ASSERT_GT(advance, 0);
+
+  QStringList expected;
+  for (int i = 0; i < 4; ++i) {
+    const QTextBlock block = shown->document()->findBlockByNumber(i);
+    const QString line = block.text();
+    QString printed;
+    for (int at = 0; at < line.size(); ++at) {
+      if (line[at] == QLatin1Char('\t')) continue;
+      const int column = static_cast<int>(std::lround((x(block, at) - x(block, 0)) / advance));
+      const bool afterTab = at > 0 && line[at - 1] == QLatin1Char('\t');
+      const qsizetype from = printed.size() + (afterTab && !printed.isEmpty() ? 1 : 0);
+      printed = printed.leftJustified(std::max<qsizetype>(column, from), QLatin1Char(' ')) + line[at];
+    }
+    expected << printed;
+  }
+  expected << text.back();
+  EXPECT_EQ(expected[0].indexOf(QLatin1Char('b')), 10) << "80 pixels are 10 columns of the editor's type";
+
+  const std::string pdf = file("tabs.pdf");
+  PrintToPdf(boxes_, editor, pdf, [](QPrinter& printer) { printer.setPageSize(QPageSize(QPageSize::A4)); });
+  QString why;
+  const QStringList lines = PrintedColumns(pdf, Pitch(10), &why);
+  EXPECT_EQ(lines, expected) << why.toStdString();
+}
+
+// The print type: the editor's font where it is fixed-pitch; a proportional
+// font chosen in the Character menu gives way to the editor's fixed-pitch
+// family at its size; a size in pixels is printed as large as the screen
+// shows it. A word is as wide as its characters' advances in that type.
+TEST_F(EditorTest, APrintIsInTheEditorsFixedPitchTypeAtTheSizeShown) {
+  const double screenDpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+  struct Case {
+    const char* what;
+    QString family;  // empty: a new window's own font
+    int points;
+    double printedPoints, advance;  // of the family printed, in ems
+  };
+  for (const Case& c : {Case{"the editor's font", "Courier New", 10, 10, 1229.0 / 2048},
+                        Case{"another fixed-pitch font", "DejaVu Sans Mono", 12, 12, 1233.0 / 2048},
+                        Case{"a proportional font", "DejaVu Sans", 12, 12, 1229.0 / 2048},
+                        Case{"a new window's font of 15 pixels", "", 0, 15 * 72 / screenDpi, 1229.0 / 2048}}) {
+    SCOPED_TRACE(c.what);
+    TEditForm* editor = NewEditor();
+    Type(editor, QStringLiteral("abc defgh\nij"));
+    if (!c.family.isEmpty()) {
+      QFont font(c.family);
+      font.setPointSize(c.points);
+      editor->EditSelectallItemClick();
+      boxes_.AnswerFont(font);
+      editor->CharacterFontItemClick();
+    }
+    const std::string pdf = file("type.pdf");
+    PrintToPdf(boxes_, editor, pdf, [](QPrinter& printer) { printer.setPageSize(QPageSize(QPageSize::A4)); });
+    QString why;
+    const std::optional<QString> boxes = PdfText(pdf, {QStringLiteral("-bbox")}, &why);
+    ASSERT_TRUE(boxes) << why.toStdString();
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">defgh</word>"));
+    const QRegularExpressionMatch m = word.match(*boxes);
+    ASSERT_TRUE(m.hasMatch()) << boxes->toStdString();
+    EXPECT_NEAR(m.captured(2).toDouble() - m.captured(1).toDouble(), 5 * c.printedPoints * c.advance, 0.6);
+    fs::remove(pdf);
+    editor->Editor->document()->setModified(false);
+    editor->close();
+    ProcessEvents();
+  }
+}
+
+// The pages chosen in the print dialog are printed, with their own numbers.
+TEST_F(EditorTest, APrintOfAPageRangeHoldsThosePagesWithTheirNumbers) {
+  std::string text;
+  for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+  TEditForm* editor = Opened("LONG.OUT", text);
+  const std::string pdf = file("pages.pdf");
+  auto firstLines = [&](const std::function<void(QPrinter&)>& range) {
+    PrintToPdf(boxes_, editor, pdf, [&](QPrinter& printer) {
+      printer.setPageSize(QPageSize(QPageSize::A4));
+      range(printer);
+    });
+    QString why;
+    const std::optional<QString> printed = PdfText(pdf, {QStringLiteral("-raw")}, &why);
+    EXPECT_TRUE(printed) << why.toStdString();
+    QStringList pages = printed.value_or(QString()).split(QLatin1Char('\f'));
+    while (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.pop_back();
+    QStringList firstAndNumber;
+    for (const QString& page : pages) {
+      const QStringList lines = page.trimmed().split(QLatin1Char('\n'));
+      firstAndNumber << lines.front() + QStringLiteral(" | ") + lines.back();
+    }
+    return firstAndNumber;
+  };
+  const QStringList all = firstLines([](QPrinter& printer) { printer.setPrintRange(QPrinter::AllPages); });
+  ASSERT_GE(all.size(), 4) << all.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(all[0], QStringLiteral("line 1 | 1"));
+  const QStringList some = firstLines([](QPrinter& printer) {
+    printer.setPrintRange(QPrinter::PageRange);
+    QPageRanges ranges;
+    ranges.addRange(2, 3);
+    printer.setPageRanges(ranges);
+  });
+  EXPECT_EQ(some, all.mid(1, 2));
 }
 
 // The Edit menu.
