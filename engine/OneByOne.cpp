@@ -51,9 +51,11 @@ void RunOneByOneCycles(Engine& E, const OneByOneFlags& saved, const std::functio
     const extended change = std::fabs(E.TotalRFactor - savedRF);
     const bool settled = !(change > static_cast<extended>(E.DeltaRF));
     if (E.CancelRequested != 0) {
-      // Said only when the cycles would have gone on: a gradient fit is never
-      // cut short itself, so this line is all that tells of the cancel.
-      if (!settled) {
+      // Gradient fits run to their end, so their cycles were cut short only
+      // when the R-factor had not settled, and this line alone tells of it.
+      // The other methods' fits stop at the cancel: the change they leave
+      // says nothing of where the cycles would have ended.
+      if (E.CalcMode != 1 || !settled) {
         CheckFloatFaults();
         E.OutFile.WriteLn("One-by-one cycles cancelled by the user after cycle " + IntText(cycle) + " (" +
                           IntText(static_cast<long long>(cycle) * saved.NVar) + " single fits).");

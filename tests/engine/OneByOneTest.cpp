@@ -150,24 +150,30 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"DeltaRFIsWidenedNotTheChangeNarrowed", 0.1F, {1, 1.100000002L, 1.100000002L, 1.100000002L}, 4}),
     [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
 
-// A cancel completes the cycle under way and stops the cycles. When their
-// R-factor had not settled, a line of the report says that the cancel cut them
-// short; when it had, they ended as they would have without it, and say nothing.
+// A cancel completes the cycle under way and stops the cycles, and a line of
+// the report says that it cut them short. Gradient fits run to their end, so
+// gradient cycles whose R-factor had settled ended as they would have without
+// the cancel, and say nothing; the other methods' fits stop at the cancel, and
+// the change they leave tells nothing.
 TEST_F(OneByOneCyclesTest, CancelCompletesTheCycleThenStops) {
   const struct {
     const char* what;
+    byte calcMode;
     std::vector<extended> script;
     int cancelAt;  // the single fit during which Cancel is pressed
     std::string report;
   } cases[] = {
-      {"not settled, first cycle", {9, 5, 1}, 0,
+      {"gradient, not settled, first cycle", 1, {9, 5, 1}, 0,
        "One-by-one cycles cancelled by the user after cycle 1 (3 single fits).\r\n"},
-      {"not settled, second cycle", {9, 5, 1, 0.9L, 0.8L, 0.7L}, 4,
+      {"gradient, not settled, second cycle", 1, {9, 5, 1, 0.9L, 0.8L, 0.7L}, 4,
        "One-by-one cycles cancelled by the user after cycle 2 (6 single fits).\r\n"},
-      {"settled over the last single fit", {9, 5, 5}, 1, ""},
+      {"gradient, settled over the last single fit", 1, {9, 5, 5}, 1, ""},
+      {"simplex, settled over the last single fit", 2, {9, 5, 5}, 1,
+       "One-by-one cycles cancelled by the user after cycle 1 (3 single fits).\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    E.CalcMode = c.calcMode;
     E.FitAddValue(3, 1) = 1;
     E.FitLgBeta[2] = 1;
     E.FitLgBeta[3] = 1;
