@@ -119,7 +119,7 @@ void SimplexFit(Engine& E) {
   BuildInitialSimplex(E);
   for (int i = 1; i <= n + 1; ++i) Evaluate(E, i, n);
 
-  extended best = 0, spread = 0;
+  extended spread = 0;  // of the iteration before; 0 before the first
 
   for (integer iteration = 1;; ++iteration) {
     E.host().ProcessMessages();
@@ -130,7 +130,7 @@ void SimplexFit(Engine& E) {
       for (int i = 2; i <= n + 1; ++i) {
         if (E.SimplexValues[i] < E.SimplexValues[l]) l = i;
       }
-      best = Evaluate(E, l, n);
+      const extended best = Evaluate(E, l, n);
       if (E.host().HasFitForm()) {
         E.FitFunText = FormatFloatExponent(best, E.host().DecimalSeparator());
         E.host().SetValFitFun(E.FitFunText);
@@ -148,7 +148,7 @@ void SimplexFit(Engine& E) {
       if (E.SimplexValues[i] < E.SimplexValues[l]) l = i;
     }
     const extended worst = E.SimplexValues[h];
-    best = E.SimplexValues[l];
+    const extended best = E.SimplexValues[l];
 
     for (int j = 1; j <= n; ++j) {
       extended sum = 0;
