@@ -95,7 +95,13 @@ void MonteCarloFit(Engine& E) {
         E.host().ProcessMessages();
         if (E.CancelRequested != 0) {
           E.McNearBorder = 0;
+          if (E.host().HasFitForm()) {
+            E.FitFunText = FormatFloatExponent(s.Fbest, E.host().DecimalSeparator());
+            E.host().SetValFitFun(E.FitFunText);
+          }
           WriteMonteCarloReport(E, s);
+          E.OutFile.WriteLn("Fitting cancelled by the user after " + IntText(E.MonteCarloIteration) + " of " +
+                            IntText(NI * LI * MI) + " trials.");
           E.StageIncomplete = 0;
           return;
         }

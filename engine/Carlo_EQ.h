@@ -19,6 +19,8 @@ struct MonteCarloSearch {
   extended F0 = 0, FA = 0, FB = 0, Fbest = 0;
 };
 
+// A cancelled search ends at its best point with its summary and a line that
+// gives the trials it made.
 void MonteCarloFit(Engine& E);
 
 // A run with the Monte Carlo method (or one calculation when SingleStep is set).

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Errors.h"
+#include "NumText.h"
 #include "Objective.h"
 
 namespace svx {
@@ -31,7 +33,7 @@ void SaveOneByOneFlags(Engine& E, OneByOneFlags& saved) {
 }
 
 void RunOneByOneCycles(Engine& E, const OneByOneFlags& saved, const std::function<void()>& singleFit) {
-  for (;;) {
+  for (integer cycle = 1;; ++cycle) {
     E.host().ProcessMessages();
     extended savedRF = 0;
     for (integer v = 1; v <= saved.NVar; ++v) {
@@ -45,10 +47,22 @@ void RunOneByOneCycles(Engine& E, const OneByOneFlags& saved, const std::functio
       singleFit();
       ++E.OneByOneCycles;
     }
-    if (E.CancelRequested != 0) return;
     // The change over the last single fit of the cycle; not a number also stops.
     const extended change = std::fabs(E.TotalRFactor - savedRF);
-    if (!(change > static_cast<extended>(E.DeltaRF))) return;
+    const bool settled = !(change > static_cast<extended>(E.DeltaRF));
+    if (E.CancelRequested != 0) {
+      // Gradient fits run to their end, so their cycles were cut short only
+      // when the R-factor had not settled, and this line alone tells of it.
+      // The other methods' fits stop at the cancel: the change they leave
+      // says nothing of where the cycles would have ended.
+      if (E.CalcMode != 1 || !settled) {
+        CheckFloatFaults();
+        E.OutFile.WriteLn("One-by-one cycles cancelled by the user after cycle " + IntText(cycle) + " (" +
+                          IntText(static_cast<long long>(cycle) * saved.NVar) + " single fits).");
+      }
+      return;
+    }
+    if (settled) return;
   }
 }
 

@@ -22,7 +22,9 @@ struct OneByOneFlags {
 void SaveOneByOneFlags(Engine& E, OneByOneFlags& saved);
 
 // The cycles. `singleFit` fits the one quantity whose flag is set (the
-// method's own single fit); it runs once per quantity per cycle.
+// method's own single fit); it runs once per quantity per cycle. Cycles that a
+// cancel cut short end with a line that says so (gradient cycles only when
+// their R-factor had not settled, since a gradient fit is never cut itself).
 void RunOneByOneCycles(Engine& E, const OneByOneFlags& saved, const std::function<void()>& singleFit);
 
 // Every flag of the three lists := 1 where it was saved as 1, else 0.

@@ -119,17 +119,24 @@ void SimplexFit(Engine& E) {
   BuildInitialSimplex(E);
   for (int i = 1; i <= n + 1; ++i) Evaluate(E, i, n);
 
-  // Best of the initial vertices: what a cancel before the first search reports.
-  extended best = E.SimplexValues[1];
-  for (int i = 2; i <= n + 1; ++i) {
-    if (E.SimplexValues[i] < best) best = E.SimplexValues[i];
-  }
-  extended spread = 0;
+  extended spread = 0;  // of the iteration before; 0 before the first
 
   for (integer iteration = 1;; ++iteration) {
     E.host().ProcessMessages();
     if (E.CancelRequested != 0) {
+      // A cancelled fit ends at its best vertex, evaluated, so that the model
+      // and every report after the summary belong to the value it prints.
+      int l = 1;
+      for (int i = 2; i <= n + 1; ++i) {
+        if (E.SimplexValues[i] < E.SimplexValues[l]) l = i;
+      }
+      const extended best = Evaluate(E, l, n);
+      if (E.host().HasFitForm()) {
+        E.FitFunText = FormatFloatExponent(best, E.host().DecimalSeparator());
+        E.host().SetValFitFun(E.FitFunText);
+      }
       WriteSimplexReport(E, iteration, best, spread);
+      E.OutFile.WriteLn("Fitting cancelled by the user at iteration " + IntText(iteration) + ".");
       E.StageIncomplete = 0;
       return;
     }
@@ -141,7 +148,7 @@ void SimplexFit(Engine& E) {
       if (E.SimplexValues[i] < E.SimplexValues[l]) l = i;
     }
     const extended worst = E.SimplexValues[h];
-    best = E.SimplexValues[l];
+    const extended best = E.SimplexValues[l];
 
     for (int j = 1; j <= n; ++j) {
       extended sum = 0;

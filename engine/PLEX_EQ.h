@@ -15,7 +15,8 @@ void BuildInitialSimplex(Engine& E);
 // Minimises WeightedSSR over FitVector[1..NFit]. The caller has set
 // ParamScale := 1, packed the fitted quantities (TransformParams(1), NFit >= 1)
 // and set StageIncomplete := 1; on return FitVector holds the point evaluated
-// last, the model tables its unpacked values, and StageIncomplete is 0.
+// last (after a cancel the best vertex, with a line that says where the fit
+// was cut), the model tables its unpacked values, and StageIncomplete is 0.
 void SimplexFit(Engine& E);
 
 // The summary of a simplex call: iteration, best value, spread and the current FitVector.

@@ -245,6 +245,9 @@ bool RunSystem(Engine& E, RunMethod& method, word s) {
     return false;
   }
   for (;;) {
+    // The reports print this text as the value of the system's own fit: none
+    // of an earlier system may stand for it.
+    E.FitFunText.clear();
     if (method.Prepare(E) && !method.FitPhase(E)) return false;
     if (method.FinalReportProtected()) {
       if (!RunProtected(E, RunPhase::Report, method, [&] { method.FinalReport(E); })) return false;

@@ -2,16 +2,19 @@
 // and batch use.
 //
 //   svx-run [--dir D] [--method simplex|gradient|montecarlo] [--single] [--one-by-one DELTA]
-//           [--seed N] [--help]
+//           [--seed N] [--cancel-after N] [--help]
 //
 // D (default: the current folder) is the program's own folder and the working
 // folder; its "IN.IN" names the input and the report, as the start dialog would
 // have chosen them, and a run without one fails as the run driver refuses it.
 // DELTA may have a decimal comma, as in the start dialog. With --seed every
 // Monte Carlo search takes the seed N instead of the clock, so that a run can
-// be repeated exactly. Every message box goes to standard error as its caption
-// and text. Exit status: 0 when the run succeeded (ErrCode and StageIncomplete
-// both 0) and after --help, 1 when it failed, 2 for a usage error.
+// be repeated exactly. With --cancel-after the run's N-th processing of pending
+// window messages (N from 1) sets the cancel flag, as a press of Cancel at that
+// moment would, so that a cancelled run can be repeated exactly too. Every
+// message box goes to standard error as its caption and text. Exit status: 0
+// when the run succeeded (ErrCode and StageIncomplete both 0; a cancelled run
+// succeeds) and after --help, 1 when it failed, 2 for a usage error.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +46,11 @@ class StderrHost : public EngineHost {
     fixedSeed_ = true;
     seed_ = seed;
   }
+  // The Cancel command, pressed while the pass-th processing of messages runs.
+  void CancelAt(Engine& engine, std::uint64_t pass) {
+    engine_ = &engine;
+    cancelAt_ = pass;
+  }
 
   MsgResult ShowMessage(const MessageBoxRequest& request) override {
     std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
@@ -55,6 +63,9 @@ class StderrHost : public EngineHost {
         return MsgResult::Ok;
     }
   }
+  void ProcessMessages() override {
+    if (engine_ != nullptr && ++passes_ == cancelAt_) engine_->CancelRequested = 1;
+  }
   bool HasFitForm() const override { return true; }
   void SetCurIter(const std::string& text) override { curIter_ = text; }
   void SetValFitFun(const std::string& text) override { valFitFun_ = text; }
@@ -65,17 +76,27 @@ class StderrHost : public EngineHost {
   std::string folder_;
   bool fixedSeed_ = false;
   std::uint64_t seed_ = 0;
+  Engine* engine_ = nullptr;
+  std::uint64_t cancelAt_ = 0, passes_ = 0;
   std::string curIter_ = "0", valFitFun_ = "0.0";
 };
 
 const char* const kUsage =
     "usage: svx-run [--dir D] [--method simplex|gradient|montecarlo] [--single] [--one-by-one DELTA] "
-    "[--seed N] [--help]\n";
+    "[--seed N] [--cancel-after N] [--help]\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "svx-run: %s\n", message.c_str());
   std::fputs(kUsage, stderr);
   return 2;
+}
+
+// A whole number of 0 or more in decimal digits, within 64 bits.
+bool ParseWhole(const std::string& text, std::uint64_t& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoull(text.c_str(), &end, 10);
+  return !text.empty() && text[0] != '-' && *end == '\0' && errno == 0;
 }
 
 // The start dialog's choice, read back from the run control file; false when
@@ -110,6 +131,7 @@ int main(int argc, char** argv) {
   float deltaRF = 1e-6f;
   bool fixedSeed = false;
   std::uint64_t seed = 0;
+  std::uint64_t cancelAfter = 0;  // none
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     // The value after an option, or nullptr when the command line ends first.
@@ -135,14 +157,14 @@ int main(int argc, char** argv) {
     } else if (arg == "--seed") {
       const char* v = value();
       if (v == nullptr) return Usage("--seed needs its value: the seed N");
-      const std::string text = v;
-      char* end = nullptr;
-      errno = 0;
-      seed = std::strtoull(text.c_str(), &end, 10);
-      if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0) {
-        return Usage("the seed is not a whole number of 0 or more");
-      }
+      if (!ParseWhole(v, seed)) return Usage("the seed is not a whole number of 0 or more");
       fixedSeed = true;
+    } else if (arg == "--cancel-after") {
+      const char* v = value();
+      if (v == nullptr) return Usage("--cancel-after needs its value: the count N");
+      if (!ParseWhole(v, cancelAfter) || cancelAfter == 0) {
+        return Usage("the count of --cancel-after is not a whole number of 1 or more");
+      }
     } else {
       return Usage("unknown argument '" + arg + "'");
     }
@@ -168,6 +190,7 @@ int main(int argc, char** argv) {
   auto engine = std::make_unique<Engine>();
   Engine& E = *engine;
   E.Host = &host;
+  if (cancelAfter != 0) host.CancelAt(E, cancelAfter);
 
   bool selected = false;
   try {

@@ -291,6 +291,11 @@ TEST_F(EndToEndTest, CommandLineSaysWhatIsWrong) {
       {"--one-by-one 1e39", 2, "", "the R-factor change is not a number"},
       {"--one-by-one 1,5,3", 2, "", "the R-factor change is not a number"},
       {"--seed -3", 2, "", "svx-run: the seed is not a whole number of 0 or more\n"},
+      {"--cancel-after", 2, "", "svx-run: --cancel-after needs its value: the count N\n"},
+      {"--cancel-after 0", 2, "", "svx-run: the count of --cancel-after is not a whole number of 1 or more\n"},
+      {"--cancel-after -1", 2, "", "the count of --cancel-after is not a whole number"},
+      {"--cancel-after 2x", 2, "", "the count of --cancel-after is not a whole number"},
+      {"--cancel-after 99999999999999999999", 2, "", "the count of --cancel-after is not a whole number"},
       {"--verbose", 2, "", "svx-run: unknown argument '--verbose'\n"},
   };
   Input("NMR11.DAT", Fixture("NMR11.DAT"));

@@ -1,5 +1,6 @@
 #include "Carlo_EQ.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -379,9 +380,10 @@ TEST_F(MonteCarloTest, CancelDuringTheFirstTrialReportsTheStart) {
     EXPECT_EQ(E.FitVector[1], x1);
     EXPECT_EQ(E.FitVector[2], x2);
 
-    // The summary is written in one-by-one mode too.
+    // The summary and the line that says it was cut short are written in one-by-one mode too.
     const std::vector<std::string> lines = test::CrlfLines(Report());
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[8], "Fitting cancelled by the user after 0 of 4000 trials.");
     EXPECT_EQ(lines[4], "The Function at Initial X, at Interval [A, B] and After Iteration     0:");
     const std::string f0 = SciText(NmrObjective(start_, truth_).ssr, 12);
     EXPECT_EQ(lines[5].substr(0, 18), "      " + f0);
@@ -392,6 +394,51 @@ TEST_F(MonteCarloTest, CancelDuringTheFirstTrialReportsTheStart) {
       EXPECT_EQ(line.substr(48, 14), "(" + SciText(j == 1 ? x1 : x2, 12) + ")");
     }
   }
+}
+
+// A cancel after some trials: the search ends at the best of the trials it
+// counted (the cancelled one is not compared), its summary prints that value,
+// the progress label and the text of the one-by-one report show it, and a
+// line says how many trials were made.
+class TrialHost : public RecordingHost {
+ public:
+  using RecordingHost::RecordingHost;
+  void ProcessMessages() override {
+    RecordingHost::ProcessMessages();
+    trials.push_back(engine->WeightedSSR);
+    if (ProcessMessagesCalls == cancelAt) engine->CancelRequested = 1;
+  }
+  Engine* engine = nullptr;
+  int cancelAt = 0;
+  std::vector<extended> trials;  // the value of every trial, in order
+};
+
+TEST_F(MonteCarloTest, CancelAfterSomeTrialsEndsAtTheBestCountedTrial) {
+  TrialHost host(dir_.path().string());
+  host.engine = &E;
+  host.cancelAt = 60;
+  host.FitFormPresent = true;
+  host.FixedSeed = true;
+  host.Seed = 11;
+  E.Host = &host;
+  E.FitAddValue(3, 1) = 1;
+  E.FitLgBeta[3] = 1;
+  Pack();
+  MonteCarloFit(E);
+  ASSERT_EQ(host.trials.size(), 60u);
+  EXPECT_EQ(E.MonteCarloIteration, 59);
+  extended best = NmrObjective(start_, truth_).ssr;
+  for (std::size_t k = 0; k + 1 < host.trials.size(); ++k) best = std::min(best, host.trials[k]);
+  ASSERT_LT(best, host.trials.back()) << "the cancelled trial must not be the best for this check";
+  ExpectClose(NmrObjective(Unpacked(E.FitVector), truth_).ssr, best, kClose, "the end point's value");
+  EXPECT_EQ(E.FitFunText, FormatFloatExponent(best));
+  EXPECT_EQ(host.ValFitFun, E.FitFunText);
+
+  const std::vector<std::string> lines = test::CrlfLines(Report());
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[4], "The Function at Initial X, at Interval [A, B] and After Iteration    59:");
+  EXPECT_EQ(lines[5].substr(lines[5].size() - 12), SciText(best, 12));
+  EXPECT_EQ(lines[8], "Fitting cancelled by the user after 59 of 4000 trials.");
 }
 
 TEST_F(MonteCarloTest, ReportLayout) {

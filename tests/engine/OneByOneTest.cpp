@@ -150,18 +150,48 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"DeltaRFIsWidenedNotTheChangeNarrowed", 0.1F, {1, 1.100000002L, 1.100000002L, 1.100000002L}, 4}),
     [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
 
+// A cancel completes the cycle under way and stops the cycles, and a line of
+// the report says that it cut them short. Gradient fits run to their end, so
+// gradient cycles whose R-factor had settled ended as they would have without
+// the cancel, and say nothing; the other methods' fits stop at the cancel, and
+// the change they leave tells nothing.
 TEST_F(OneByOneCyclesTest, CancelCompletesTheCycleThenStops) {
-  E.FitAddValue(3, 1) = 1;
-  E.FitLgBeta[2] = 1;
-  E.FitLgBeta[3] = 1;
-  E.DeltaRF = 1e-6F;
-  const std::vector<Seen> seen = Cycle({9, 5, 1}, [&](int n) {
-    if (n == 0) E.CancelRequested = 1;
-  });
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[2].flags, "lgBETA(3)=1");
-  EXPECT_EQ(E.OneByOneCycles, 3);
-  EXPECT_EQ(SetFlags(E), "AV(3,1)=1 lgBETA(2)=1 lgBETA(3)=1");
+  const struct {
+    const char* what;
+    byte calcMode;
+    std::vector<extended> script;
+    int cancelAt;  // the single fit during which Cancel is pressed
+    std::string report;
+  } cases[] = {
+      {"gradient, not settled, first cycle", 1, {9, 5, 1}, 0,
+       "One-by-one cycles cancelled by the user after cycle 1 (3 single fits).\r\n"},
+      {"gradient, not settled, second cycle", 1, {9, 5, 1, 0.9L, 0.8L, 0.7L}, 4,
+       "One-by-one cycles cancelled by the user after cycle 2 (6 single fits).\r\n"},
+      {"gradient, settled over the last single fit", 1, {9, 5, 5}, 1, ""},
+      {"simplex, settled over the last single fit", 2, {9, 5, 5}, 1,
+       "One-by-one cycles cancelled by the user after cycle 1 (3 single fits).\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    E.CalcMode = c.calcMode;
+    E.FitAddValue(3, 1) = 1;
+    E.FitLgBeta[2] = 1;
+    E.FitLgBeta[3] = 1;
+    E.DeltaRF = 1e-6F;
+    E.CancelRequested = 0;
+    E.OneByOneCycles = 0;
+    E.OutFile.Assign("cycles.out");
+    E.OutFile.Rewrite();
+    const std::vector<Seen> seen = Cycle(c.script, [&](int n) {
+      if (n == c.cancelAt) E.CancelRequested = 1;
+    });
+    E.OutFile.Close();
+    ASSERT_EQ(seen.size(), c.script.size());
+    EXPECT_EQ(seen.back().flags, "lgBETA(3)=1");
+    EXPECT_EQ(E.OneByOneCycles, static_cast<integer>(c.script.size()));
+    EXPECT_EQ(SetFlags(E), "AV(3,1)=1 lgBETA(2)=1 lgBETA(3)=1");
+    EXPECT_EQ(ReadFile(file("cycles.out")), c.report);
+  }
 }
 
 // The single fit of the simplex and Monte Carlo methods packs the one

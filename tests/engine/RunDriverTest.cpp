@@ -525,6 +525,7 @@ TEST_F(RunDriverTest, CancelledRunCompletesEveryReport) {
   EXPECT_EQ(cancel.ProcessMessagesCalls, 2);
   const std::string report = Report();
   EXPECT_EQ(Count(report, "\r\nAfter iteration    1:\r\n"), 2u) << report;
+  EXPECT_EQ(Count(report, "\r\nFitting cancelled by the user at iteration 1.\r\n"), 2u) << report;
   EXPECT_EQ(Count(report, "All Parameter(s) for Equilibrium:"), 2u);
   EXPECT_EQ(Count(report, "TABLE 1: "), 2u);
   EXPECT_NE(report.find("Calculated System:  1 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\nHost M, guest L: 1:1 complex ML, NMR shift \r\n"),
@@ -536,6 +537,25 @@ TEST_F(RunDriverTest, CancelledRunCompletesEveryReport) {
   EXPECT_NE(report.find("FINAL   TIME:"), std::string::npos);
   // The DAT copy holds both systems.
   EXPECT_EQ(Count(ReadFile(file("CURRENT.OU~")), "    2\r\n"), 2u);
+}
+
+// The one-by-one report gives the value of the system's own fit: a text left
+// by an earlier run (or system) never stands for it, even where no progress
+// window exists to receive the values.
+TEST_F(RunDriverTest, NoFunctionValueOfAnEarlierRunStandsInAReport) {
+  CancelHost cancel(dir_.path().string());
+  cancel.engine = &E;
+  E.Host = &cancel;
+  WriteFile(file("A.DAT"), Fixture("TWOSYS.DAT"));
+  WriteRunControl("A.DAT");
+  E.OneByOne = 1;
+  E.DeltaRF = 0;
+  E.FitFunText = "9.999E+99";
+  RunSimplex(E);
+  EXPECT_EQ(E.StageIncomplete, 0);
+  const std::string report = Report();
+  EXPECT_EQ(Count(report, "Variables are fitted one by one:"), 2u) << report;
+  EXPECT_EQ(report.find("9.999E+99"), std::string::npos) << report;
 }
 
 TEST_F(RunDriverTest, SingleStepCalculatesOnceAndReportsEverySystem) {

@@ -211,35 +211,72 @@ TEST_F(SimplexFitTest, FindsTheMinimumOfALinearModel) {
   EXPECT_NEAR(E.AddValue(1, 1), 2.5L, 1e-9L);
 }
 
-// Cancel host: the Cancel command is processed at the top of the first iteration.
+// Cancel host: the Cancel command is processed at the top of iteration `cancelAt`.
 class CancelHost : public RecordingHost {
  public:
   using RecordingHost::RecordingHost;
   void ProcessMessages() override {
     RecordingHost::ProcessMessages();
-    if (engine != nullptr) engine->CancelRequested = 1;
+    if (engine != nullptr && ProcessMessagesCalls == cancelAt) engine->CancelRequested = 1;
   }
   Engine* engine = nullptr;
+  int cancelAt = 1;
 };
 
-TEST_F(SimplexFitTest, CancelBeforeTheFirstSearchReportsTheBestInitialVertex) {
-  CancelHost cancel(dir_.path().string());
-  cancel.engine = &E;
-  E.Host = &cancel;
-  LinearSystem(E, 1, 1, 0, 1);
-  E.Step = 0.5L;
-  E.Eps = 1e-30L;
-  const std::string out = Fit();
-  const extended v2 = std::asinh(1.0L) - 0.5L;
-  EXPECT_EQ(cancel.ProcessMessagesCalls, 1);
-  EXPECT_NEAR(E.FitVector[1], v2, kTight);  // the last vertex of the initial simplex
-  EXPECT_NE(out.find(Summary(1, Sinh(v2) * Sinh(v2), 0, v2)), std::string::npos) << out;
-  EXPECT_EQ(E.StageIncomplete, 0);
+// A cancelled fit ends at its best vertex, evaluated: the model holds it, the
+// summary prints it with its value, and a line says where the fit was cut.
+// f(x) = (y - sinh(x))^2 from x0 = asinh(1) with step 0.5.
+TEST_F(SimplexFitTest, CancelEndsAtTheBestVertexEvaluated) {
+  const extended x0 = std::asinh(1.0L);
+  const extended v2 = x0 - 0.5L, r = x0 - 1;
+  auto f = [](extended y, extended x) { return (y - Sinh(x)) * (y - Sinh(x)); };
+  const struct {
+    const char* what;
+    extended y;
+    int cancelAt;
+    extended end, spread;
+  } cases[] = {
+      // The second vertex, the one evaluated last, is the better one.
+      {"first test, the last vertex is the best", 0, 1, v2, 0},
+      // The start is the minimum: the fit stays there, not at the start moved by Step.
+      {"first test, the start is the best", 1, 1, x0, 0},
+      // After iteration 1 the reflected point r is the best vertex, the centroid
+      // (evaluated last) is the other vertex; the spread is that of iteration 1.
+      {"second iteration", 0, 2, r, f(0, v2) - f(0, r)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CancelHost cancel(dir_.path().string());
+    cancel.engine = &E;
+    cancel.cancelAt = c.cancelAt;
+    cancel.FitFormPresent = true;
+    E.Host = &cancel;
+    E.CancelRequested = 0;
+    E.OneByOne = 0;
+    LinearSystem(E, 1, 1, c.y, 1);
+    E.Step = 0.5L;
+    E.Eps = 1e-30L;
+    const std::string out = Fit();
+    EXPECT_EQ(cancel.ProcessMessagesCalls, c.cancelAt);
+    EXPECT_NEAR(E.FitVector[1], c.end, kTight);
+    EXPECT_NEAR(E.AddValue(1, 1), Sinh(c.end), kTight);  // the model holds the end point
+    EXPECT_NEAR(E.WeightedSSR, f(c.y, c.end), 1e-15L);
+    const std::string tail = Summary(c.cancelAt, f(c.y, c.end), c.spread, c.end) +
+                             "Fitting cancelled by the user at iteration " + std::to_string(c.cancelAt) + ".\r\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
+    EXPECT_EQ(E.FitFunText, FormatFloatExponent(f(c.y, c.end)));
+    EXPECT_EQ(cancel.ValFitFun, E.FitFunText);
+    EXPECT_EQ(E.StageIncomplete, 0);
 
-  // In one-by-one mode only the summary of the cancelled call is written.
-  E.OneByOne = 1;
-  const std::string quiet = Fit();
-  EXPECT_EQ(quiet.rfind("After iteration    1:\r\n", 0), 0u) << quiet;
+    // In one-by-one mode only the summary of the cancelled call and its line are written.
+    E.OneByOne = 1;
+    E.CancelRequested = 0;
+    cancel.ProcessMessagesCalls = 0;
+    LinearSystem(E, 1, 1, c.y, 1);
+    EXPECT_EQ(Fit(), tail);
+    EXPECT_NEAR(E.FitVector[1], c.end, kTight);
+  }
 }
 
 TEST_F(SimplexFitTest, ProgressLabelsWhenTheWindowExists) {

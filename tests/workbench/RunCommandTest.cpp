@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
@@ -904,6 +905,16 @@ TEST_F(MenuRunTest, CancelFromTheProgressWindowEndsTheFitAndTheRunGoesOn) {
   ExpectResultWindows("H2A.DAT", {"DeltaForm", "PFPForm", "TitCurveForm"});
   const std::string report = ReadFile(file("CURRENT.OUT"));
   EXPECT_NE(report.find("TIME OF COMPUTATIONS: "), std::string::npos) << "the run wrote all its report";
+  // The report in the editor says that the fit was cancelled, right after its summary.
+  const TEditForm* editor = nullptr;
+  for (QWidget* child : Form().MDIChildren()) {
+    if (auto* e = dynamic_cast<TEditForm*>(child)) editor = e;
+  }
+  ASSERT_NE(editor, nullptr);
+  const QString shown = editor->Editor->toPlainText();
+  static const QRegularExpression cancelLine(
+      QStringLiteral(R"re(\n  Optimized variables\nX\( 1\)=[^\n]*\nFitting cancelled by the user at iteration [0-9]+\.\n)re"));
+  EXPECT_TRUE(cancelLine.match(shown).hasMatch()) << shown.toStdString();
   // The uncancelled fit of the harness went further.
   HarnessRun("H2A.DAT", "--method simplex");
   EXPECT_NE(WithoutTimes(report), WithoutTimes(ReadFile(harness_->file("CURRENT.OUT"))));
@@ -964,6 +975,7 @@ TEST_F(MenuRunTest, ClosingDuringARunCancelsTheFitAndTheReportIsStillWrittenWhol
     EXPECT_EQ(sections, Sections(uncancelled)) << "every section of the report is written";
     if (c.fitCut) {
       EXPECT_NE(WithoutTimes(report), WithoutTimes(uncancelled)) << "the fit stopped early";
+      EXPECT_NE(report.find("\r\nFitting cancelled by the user "), std::string::npos) << "and says so";
     } else {
       ExpectSameFiles(c.input);
     }
