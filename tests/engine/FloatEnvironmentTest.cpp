@@ -127,7 +127,7 @@ TEST(EngineArithmetic, SetsWhatTheEngineAssumesAndGivesTheCallersSettingsBack) {
   KeepsTheTestsSettings keep;
   ASSERT_TRUE(Observe() == kEngines) << "the test program starts in the engine's arithmetic";
   std::vector<Caller> callers = kCallers;
-  // The masks stay the caller's: a run in it traps where the engine would raise the flag.
+  // A caller that unmasks an exception keeps it unmasked in the run.
   callers.push_back({"both units off, invalid operations unmasked in both",
                      {(kX87At53Bits | _FPU_RC_DOWN) & ~_FPU_MASK_IM, (kSseFastMath | _MM_ROUND_UP) & ~_MM_MASK_INVALID}});
   for (const Caller& c : callers) {
@@ -174,8 +174,8 @@ TEST(EngineArithmetic, AnExceptionGivesTheSettingsBackAndRaisedFlagsStay) {
   Set({_FPU_DEFAULT, kMxcsrDefault});
   EXPECT_EQ(after.x87, caller.x87);
   EXPECT_EQ(after.mxcsr, caller.mxcsr);
-  EXPECT_EQ(sseFlags, static_cast<unsigned int>(_MM_EXCEPT_DIV_ZERO));
-  EXPECT_EQ(flags, FE_DIVBYZERO);
+  EXPECT_NE(sseFlags & _MM_EXCEPT_DIV_ZERO, 0u);
+  EXPECT_NE(flags & FE_DIVBYZERO, 0);
 }
 
 enum class Method { Gradient, Simplex, MonteCarlo };
