@@ -40,8 +40,8 @@ inline extended ExpOfReduced(extended r, std::int64_t k, extended power) {
 }
 
 // k from the double nearest x: its product with the double nearest 256/ln 2,
-// rounded to a whole number by the shifter (to nearest, as the processor
-// starts). The roundings of x, of the constant and of the product leave the
+// rounded to a whole number by the shifter (to nearest, as the run sets it).
+// The roundings of x, of the constant and of the product leave the
 // product within 2.2 * 2^-53 |x| 256/ln 2 of x 256/ln 2 (below 2^-33 for
 // |x| <= 708, 2^-29 up to 11500), so k is the nearest whole number, or either
 // neighbour where x lies that close to a half step: r is then at most a hair

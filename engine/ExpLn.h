@@ -8,11 +8,12 @@
 // (at -0xccbd072dcc34b532p-51) and 0.5109 for Ln (at 0x807f3dd9f3771681p-63).
 // A denormal result of Exp is rounded twice, to 64 bits and then to what the
 // denormal holds: up to half a unit of the denormal more.
-// Both assume the processor's state at start: round-to-nearest, the x87 unit
-// at its 64-bit precision and denormals not flushed to zero. Faults raise the
-// floating-point flags as the library functions do: overflow for a result too
-// large, division by zero for Ln(0), invalid operation for Ln of a negative
-// and for a signalling NaN, none for a quiet NaN.
+// Both assume rounding to nearest, the x87 unit at its 64-bit precision and
+// denormals not flushed to zero, which every run sets whatever the program
+// around it has set (FloatEnvironment.h). Faults raise the floating-point
+// flags as the library functions do: overflow for a result too large,
+// division by zero for Ln(0), invalid operation for Ln of a negative and for a
+// signalling NaN, none for a quiet NaN.
 #pragma once
 
 #include "Model.h"

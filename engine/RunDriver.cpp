@@ -9,6 +9,7 @@
 #include "DatWriter.h"
 #include "Errors.h"
 #include "ExpLn.h"
+#include "FloatEnvironment.h"
 #include "NumText.h"
 #include "Objective.h"
 #include "ResultTables.h"
@@ -319,6 +320,7 @@ std::string ElapsedText(extended seconds) {
 }
 
 void RunDriver(Engine& E, RunMethod& method) {
+  const EngineArithmetic arithmetic;  // the caller's settings come back on every way out
   ResetRunState(E, method);
   if (!ReadRunControlFile(E)) return;
 

@@ -3,7 +3,8 @@
 // error is far below a unit of an extended value): each result lies within
 // about half a unit of the exact value, the functions never step down where
 // the argument steps up, the faults raise the flags that the engine's fault
-// tests read, and a build that fuses multiply-adds gives the same bits.
+// tests read, and a build that fuses multiply-adds or makes its constants
+// floats gives the same bits.
 #include <quadmath.h>
 
 #include <cfenv>
@@ -27,6 +28,12 @@ namespace svx_fma {
 svx::extended Exp(svx::extended x);
 svx::extended Ln(svx::extended x);
 }  // namespace svx_fma
+
+// And once more with GCC's -fsingle-precision-constant before the engine's options.
+namespace svx_spc {
+svx::extended Exp(svx::extended x);
+svx::extended Ln(svx::extended x);
+}  // namespace svx_spc
 
 namespace svx {
 namespace {
@@ -315,6 +322,24 @@ TEST(ExpLn, ABuildWithFusedMultiplyAddsGivesTheSameBits) {
     compare(-k);
   }
   EXPECT_EQ(differ, 0) << "of " << compared;
+}
+
+// Single-precision constants would cut the polynomials' coefficients and the
+// step's parts to 24 bits, which moves nearly every result: a sweep over both
+// of Exp's ways and over Ln of their results, with every bit of x varying.
+TEST(ExpLn, ABuildWithSinglePrecisionConstantsGivesTheSameBits) {
+  std::mt19937_64 random(44);
+  std::uniform_real_distribution<double> unit(0, 1);
+  long long differ = 0;
+  const int n = 200000;
+  for (int i = 0; i < n; ++i) {
+    const extended t = static_cast<extended>(unit(random)) + static_cast<extended>(unit(random)) * 0x1p-53L;
+    const extended x = (i % 4 == 0 ? 22000 : 1400) * (t - 0.5L);
+    const extended y = Exp(x);
+    const bool same = SameBits(y, svx_spc::Exp(x)) && SameBits(Ln(y), svx_spc::Ln(y));
+    if (!same && differ++ == 0) ADD_FAILURE() << "Exp or Ln differs at " << std::hexfloat << x;
+  }
+  EXPECT_EQ(differ, 0) << "of " << n;
 }
 
 }  // namespace
