@@ -221,6 +221,80 @@ TEST_F(StatisticsTest, SingularLgBetaColumnIsNotedAndZero) {
   EXPECT_EQ(Report(), expected);
 }
 
+// The linearised balances are factored once per state of a point, but every
+// fitted constant still gets its own notice where they are singular. Reactant
+// 2 occurs in solution only in species whose concentration is 0: in the
+// current state for the first case, in the state before the addition (a DiffY
+// block, whose notices list its CalciSpecies species) for the second; there
+// lgBETA(5), beyond CalciSpecies, keeps the value of the current state.
+TEST_F(StatisticsTest, EveryFittedConstantGetsItsNoticeWhereTheBalancesAreSingular) {
+  E.Ln10 = std::log(10.0L);
+  E.NumReactants = 2;
+  E.NumSpecies = 5;
+  const int nu[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 1}};
+  for (int t = 1; t <= 5; ++t) {
+    E.Stoich(t, 1) = static_cast<shortint>(nu[t][0]);
+    E.Stoich(t, 2) = static_cast<shortint>(nu[t][1]);
+    E.LgBeta[t] = t >= 3 ? t : 0;
+  }
+  E.NumBlocks = 1;
+  E.BlockPoints[1] = 1;
+  E.BlockWeight[1] = 1;
+  E.DataType[1] = 0;
+  E.PointScale[1] = 1;
+  E.PrevPointScale[1] = 1;
+  for (int t = 1; t <= 5; ++t) E.AddValue(t, 1) = t;
+  E.ReactantTotal[1] = E.ReactantTotal[2] = 1e-3L;
+  E.PrevReactantTotal[1] = E.PrevReactantTotal[2] = 1e-3L;
+  E.FitLgBeta[3] = E.FitLgBeta[4] = E.FitLgBeta[5] = 1;
+  E.CurPoint = 1;
+  auto notice = [](int s, int species) {
+    std::vector<std::string> lines = {"", std::string(39, '!'), "Jacobian for BETA(" + IntText(s, 2) + ") is singular.",
+                                      "The Log(BETA) Values:"};
+    for (int i = 1; i <= species; ++i) lines.push_back("lgBETA(" + IntText(i, 2) + ") = " + SciText(i >= 3 ? i : 0, 15));
+    lines.push_back("");
+    return lines;
+  };
+
+  {
+    SCOPED_TRACE("current state");
+    E.DiffY[1] = 0;
+    for (int t = 1; t <= 5; ++t) E.SpeciesConc[t] = t == 1 ? 1e-3L : 0;
+    for (int k = 1; k <= 3; ++k) E.Jacobian(1, k) = 99;
+    OpenReport();
+    EXPECT_EQ(JacobianRow(E, 1, 1, 1e-3L), 3);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(E.Jacobian(1, k), 0.0L) << k;
+    std::vector<std::string> expected;
+    for (int s = 3; s <= 5; ++s) {
+      const std::vector<std::string> lines = notice(s, 5);
+      expected.insert(expected.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(Report(), expected);
+  }
+  {
+    SCOPED_TRACE("state before the addition");
+    E.DiffY[1] = 1;
+    E.CalciReactants = 2;
+    E.CalciSpecies = 4;
+    for (int t = 1; t <= 5; ++t) E.SpeciesConc[t] = 1e-4L * t;
+    for (int t = 1; t <= 5; ++t) E.PrevSpeciesConc[t] = t == 1 ? 1e-3L : 0;
+    OpenReport();
+    EXPECT_EQ(JacobianRow(E, 1, 1, 1e-3L), 3);
+    EXPECT_EQ(E.Jacobian(1, 1), 0.0L);
+    EXPECT_EQ(E.Jacobian(1, 2), 0.0L);
+    const long double fifth = E.Jacobian(1, 3);
+    // Without the state before, lgBETA(5)'s column is the same.
+    E.DiffY[1] = 0;
+    JacobianRow(E, 1, 1, 1e-3L);
+    EXPECT_NE(fifth, 0.0L);
+    EXPECT_EQ(fifth, E.Jacobian(1, 3));
+    std::vector<std::string> expected = notice(3, 4);
+    const std::vector<std::string> fourth = notice(4, 4);
+    expected.insert(expected.end(), fourth.begin(), fourth.end());
+    EXPECT_EQ(Report(), expected);
+  }
+}
+
 TEST_F(StatisticsTest, RowBuildingNeverPassesColumn600) {
   E.NumSpecies = 100;
   E.NumBlocks = 7;
