@@ -318,20 +318,21 @@ void CalcParamStatistics(Engine& E) {
     return;
   }
 
-  // Covariance sum_k V_ik V_jk / W_k^2 over the non-zero singular values. A
-  // quantity with a component in a direction of singular value 0 is not
-  // determined by the data: it gets no standard deviation and no correlations.
-  constexpr extended kZeroDirection = 1e-6L;  // |V_ik| above it ties quantity i to direction k
+  // Covariance sum_k V_ik V_jk / W_k^2 over the singular values that can be
+  // inverted. A quantity with a component in the direction of one that cannot
+  // is not determined by the data: it gets no standard deviation and no
+  // correlations.
+  auto inverted = [](extended w) { return std::fabs(w) >= SmallestInvertedSingularValue; };
   for (int j = 1; j <= n; ++j) {
     for (int k = 1; k <= n; ++k) {
       const extended w = E.SvdW[k];
-      E.SvdU(j, k) = w != 0 ? E.SvdV(j, k) / (w * w) : 0;
+      E.SvdU(j, k) = inverted(w) ? E.SvdV(j, k) / (w * w) : 0;
     }
   }
   for (int i = 1; i <= n; ++i) {
     bool determined = true;
     for (int k = 1; k <= n; ++k) {
-      if (E.SvdW[k] == 0 && std::fabs(E.SvdV(i, k)) > kZeroDirection) determined = false;
+      if (!inverted(E.SvdW[k]) && std::fabs(E.SvdV(i, k)) > DirectionTol) determined = false;
     }
     for (int j = 1; j <= i; ++j) {
       extended cov = 0;

@@ -311,78 +311,84 @@ TEST_F(StatisticsTest, RowBuildingNeverPassesColumn600) {
 // A fitted additive value of a species that is absent (lgBETA -6000) has an
 // all-zero column: one singular value is 0, that quantity gets no standard
 // deviation and no correlations, the others get those of the reduced problem.
+// A constant so low that the column is tiny but not 0 gives the same: at
+// lgBETA -2600 (a column of 1e-2604, whose W^2 underflows).
 TEST_F(StatisticsTest, ZeroSingularValueLeavesOnlyItsQuantityUndetermined) {
-  SetUpMetalLigand(E, true);
-  E.LgBeta[3] = -6000;
-  AddBlock(E, 1, 1, 0,
-           {{2e-3L, 1e-3L}, {2e-3L, 2e-3L}, {2e-3L, 3e-3L}, {2e-3L, 4e-3L}, {2e-3L, 6e-3L}, {2e-3L, 9e-3L}});
-  for (int p = 1; p <= 6; ++p) E.PointScale[p] = 100;
-  E.AddValue(2, 1) = 1;
-  E.AddValue(3, 1) = 7;
-  E.AddValue(4, 1) = 3;
-  E.BlockOffset[1] = 0.05L;
-  const long double yexp[7] = {0, 0.14L, 0.31L, 0.49L, 0.62L, 0.95L, 1.28L};
-  for (int p = 1; p <= 6; ++p) E.Yexp[p] = yexp[p];
-  E.BlockWeight[1] = 2;
-  E.Eps = 1e-6L;
-  E.FitAddValue(3, 1) = 1;  // column 1: all zero
-  E.FitAddValue(4, 1) = 1;
-  E.FitLgBeta[4] = 1;
-  E.FitOffset[1] = 1;
-  E.NFit = 4;
+  for (const long double lgBeta : {-6000.0L, -2600.0L}) {
+    SCOPED_TRACE(static_cast<double>(lgBeta));
+    SetUpMetalLigand(E, true);
+    E.LgBeta[3] = lgBeta;
+    AddBlock(E, 1, 1, 0,
+             {{2e-3L, 1e-3L}, {2e-3L, 2e-3L}, {2e-3L, 3e-3L}, {2e-3L, 4e-3L}, {2e-3L, 6e-3L}, {2e-3L, 9e-3L}});
+    for (int p = 1; p <= 6; ++p) E.PointScale[p] = 100;
+    E.AddValue(2, 1) = 1;
+    E.AddValue(3, 1) = 7;
+    E.AddValue(4, 1) = 3;
+    E.BlockOffset[1] = 0.05L;
+    const long double yexp[7] = {0, 0.14L, 0.31L, 0.49L, 0.62L, 0.95L, 1.28L};
+    for (int p = 1; p <= 6; ++p) E.Yexp[p] = yexp[p];
+    E.BlockWeight[1] = 2;
+    E.Eps = 1e-6L;
+    E.FitAddValue(3, 1) = 1;  // column 1: zero or tiny
+    E.FitAddValue(4, 1) = 1;
+    E.FitLgBeta[4] = 1;
+    E.FitOffset[1] = 1;
+    E.NFit = 4;
 
-  const int n = BuildRows();
-  ASSERT_EQ(n, 4);
-  const Matrix J = JacobianCopy(6, 4);
-  for (int p = 0; p < 6; ++p) ASSERT_EQ(J(p, 0), 0.0L);
-  long double wssr = 0;
-  for (int p = 1; p <= 6; ++p) wssr += 2 * (E.Yexp[p] - E.Ycalc[p]) * (E.Yexp[p] - E.Ycalc[p]);
-  // Covariance of the three determined quantities (Eigen).
-  const Matrix Jr = J.rightCols(3);
-  const Matrix cov = (Jr.transpose() * Jr).inverse();
-  const long double s0 = std::sqrt(wssr / (6 - 4));
-  Eigen::JacobiSVD<Matrix> svd(J);
-  std::vector<long double> singular(svd.singularValues().data(), svd.singularValues().data() + 4);
+    const int n = BuildRows();
+    ASSERT_EQ(n, 4);
+    const Matrix J = JacobianCopy(6, 4);
+    for (int p = 0; p < 6; ++p) ASSERT_LT(std::fabs(J(p, 0)), 1e-2600L);
+    long double wssr = 0;
+    for (int p = 1; p <= 6; ++p) wssr += 2 * (E.Yexp[p] - E.Ycalc[p]) * (E.Yexp[p] - E.Ycalc[p]);
+    // Covariance of the three determined quantities (Eigen).
+    const Matrix Jr = J.rightCols(3);
+    const Matrix cov = (Jr.transpose() * Jr).inverse();
+    const long double s0 = std::sqrt(wssr / (6 - 4));
+    Eigen::JacobiSVD<Matrix> svd(J);
+    std::vector<long double> singular(svd.singularValues().data(), svd.singularValues().data() + 4);
 
-  OpenReport();
-  for (int k = 1; k <= 4; ++k) E.SvdW[k] = 0;
-  CalcParamStatistics(E);
-  const std::vector<std::string> lines = Report();
+    OpenReport();
+    for (int k = 1; k <= 4; ++k) E.SvdW[k] = 0;
+    ClearFloatFaults();
+    ASSERT_NO_THROW(CalcParamStatistics(E));
+    const std::vector<std::string> lines = Report();
 
-  EXPECT_EQ(E.SvdW[1], 0.0L);
-  for (int i = 2; i <= 4; ++i) {
-    const long double sd = s0 * std::sqrt(cov(i - 2, i - 2));
-    EXPECT_NEAR(static_cast<double>(E.SvdW[i] / sd), 1.0, 1e-12) << "quantity " << i;
-  }
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_EQ(lines[0], "Singular values for fitted parameters:");
-  ASSERT_EQ(lines[1].size(), 48u);
-  std::vector<long double> printed;
-  for (int i = 0; i < 4; ++i) {
-    long double w = 0;
-    ASSERT_EQ(ValReal(lines[1].substr(static_cast<std::size_t>(12 * i), 12), w), 0) << lines[1];
-    printed.push_back(w);
-  }
-  std::sort(printed.begin(), printed.end());
-  std::sort(singular.begin(), singular.end());
-  EXPECT_EQ(printed[0], 0.0L);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(FixedText(printed[static_cast<std::size_t>(i)], 12, 4),
-              FixedText(singular[static_cast<std::size_t>(i)], 12, 4));
-  // No rank line: a singular value is not above Eps * wmax.
-  EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], "");
-  EXPECT_EQ(lines[4], "Correlation coefficients between fitted parameters:");
-  EXPECT_EQ(lines[5], " 0.000 ");
-  for (int i = 2; i <= 4; ++i) {
-    std::string row = " 0.000 ";
-    for (int j = 2; j <= i; ++j) {
-      const long double r = cov(i - 2, j - 2) / std::sqrt(cov(i - 2, i - 2) * cov(j - 2, j - 2));
-      row += FixedText(r, 6, 3) + " ";
+    EXPECT_EQ(E.SvdW[1], 0.0L);
+    for (int i = 2; i <= 4; ++i) {
+      const long double sd = s0 * std::sqrt(cov(i - 2, i - 2));
+      EXPECT_NEAR(static_cast<double>(E.SvdW[i] / sd), 1.0, 1e-12) << "quantity " << i;
     }
-    EXPECT_EQ(lines[static_cast<std::size_t>(4 + i)], row);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "Singular values for fitted parameters:");
+    ASSERT_EQ(lines[1].size(), 48u);
+    std::vector<long double> printed;
+    for (int i = 0; i < 4; ++i) {
+      long double w = 0;
+      ASSERT_EQ(ValReal(lines[1].substr(static_cast<std::size_t>(12 * i), 12), w), 0) << lines[1];
+      printed.push_back(w);
+    }
+    std::sort(printed.begin(), printed.end());
+    std::sort(singular.begin(), singular.end());
+    EXPECT_EQ(printed[0], 0.0L);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(FixedText(printed[static_cast<std::size_t>(i)], 12, 4),
+                FixedText(singular[static_cast<std::size_t>(i)], 12, 4));
+    // No rank line: a singular value is not above Eps * wmax.
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "Correlation coefficients between fitted parameters:");
+    EXPECT_EQ(lines[5], " 0.000 ");
+    for (int i = 2; i <= 4; ++i) {
+      std::string row = " 0.000 ";
+      for (int j = 2; j <= i; ++j) {
+        const long double r = cov(i - 2, j - 2) / std::sqrt(cov(i - 2, i - 2) * cov(j - 2, j - 2));
+        row += FixedText(r, 6, 3) + " ";
+      }
+      EXPECT_EQ(lines[static_cast<std::size_t>(4 + i)], row);
+    }
+    EXPECT_NEAR(static_cast<double>(E.Jacobian(3, 3)), 1.0, 1e-15);
   }
-  EXPECT_NEAR(static_cast<double>(E.Jacobian(3, 3)), 1.0, 1e-15);
 }
 
 class StatisticsOffsets : public StatisticsTest {
