@@ -318,11 +318,14 @@ void CalcParamStatistics(Engine& E) {
     return;
   }
 
-  // Covariance sum_k V_ik V_jk / W_k^2 over the singular values that can be
-  // inverted. A quantity with a component in the direction of one that cannot
-  // is not determined by the data: it gets no standard deviation and no
+  // Covariance sum_k V_ik V_jk / W_k^2 over the singular values above the
+  // rank threshold that can be inverted; the others count as 0, as they do in
+  // the rank test. A quantity with a component in the direction of one of
+  // them is not determined by the data: it gets no standard deviation and no
   // correlations.
-  auto inverted = [](extended w) { return std::fabs(w) >= SmallestInvertedSingularValue; };
+  auto inverted = [thr](extended w) {
+    return std::fabs(w) > thr && std::fabs(w) >= SmallestInvertedSingularValue;
+  };
   for (int j = 1; j <= n; ++j) {
     for (int k = 1; k <= n; ++k) {
       const extended w = E.SvdW[k];

@@ -8,6 +8,7 @@
 // written to 0.1 microvolt; the fit starts from 9.0 and 13.0. The point at
 // 3.1 mL carries JUMP 1 and a wrong EMF. H2L_SQD_TWIN.DAT is the same
 // titration in the DAT layout, without that point.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -194,7 +195,9 @@ TEST_F(SqdEndToEndTest, TitrationWithoutPointsEndsTheRunLikeAReaderError) {
 // a start that makes it negligible at every point (its concentration below
 // 1e-100 of the others', down to one that underflows to 0). Whatever the
 // constant reaches, every method and a single calculation write the whole
-// report and every file, with HL and H2L where the data put them.
+// report and every file; H3L's constant gets no deviation (the gradient
+// report's 0) and a correlation row of 0, and HL and H2L get the values,
+// deviations and correlation that the example without H3L gives them.
 class UndeterminedConstant : public test::RunHarness,
                              public ::testing::WithParamInterface<std::tuple<const char*, double>> {};
 
@@ -210,6 +213,17 @@ std::string WithH3L(double start) {
 }
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The rows of the last correlation block of a report, up to its empty line.
+std::vector<std::string> CorrelationRows(const std::vector<std::string>& lines) {
+  std::vector<std::string> rows;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k] != "Correlation coefficients between fitted parameters:") continue;
+    rows.clear();
+    for (std::size_t j = k + 1; j < lines.size() && !lines[j].empty(); ++j) rows.push_back(lines[j]);
+  }
+  return rows;
+}
 
 TEST_P(UndeterminedConstant, GetsAWholeReportByEveryMethod) {
   const std::string args = std::get<0>(GetParam());
@@ -256,20 +270,45 @@ TEST_P(UndeterminedConstant, GetsAWholeReportByEveryMethod) {
     if (StartsWith(line, "lgBETA( 5) = ")) h3l = line;
   }
   ASSERT_NE(h3l, "") << report;
-  // Row 3 of the correlations, those of H3L's constant.
-  std::string row3;
-  for (std::size_t k = 0; k + 3 < lines.size(); ++k) {
-    if (lines[k] == "Correlation coefficients between fitted parameters:") row3 = lines[k + 3];
-  }
+  const std::vector<std::string> correlations = CorrelationRows(lines);
+  ASSERT_EQ(correlations.size(), 3u) << report;
+  EXPECT_EQ(correlations[2], " 0.000  0.000  0.000 ");
   if (gradient) {
     // The gradient leaves the constant where it started; its report gives a
     // quantity whose row of V is negligible in every retained direction a
-    // deviation of 0 and a correlation row of 0.
+    // deviation of 0.
     char expected[80];
     std::snprintf(expected, sizeof expected, "lgBETA( 5) = %12.3f (+-       0.000)", start);
     EXPECT_EQ(h3l, expected);
-    EXPECT_EQ(row3, " 0.000  0.000  0.000 ");
+  } else {
+    // The statistics give a quantity along a singular value at or below the
+    // rank threshold no deviation; there is no rank line.
+    EXPECT_EQ(h3l.find(" (+-"), std::string::npos) << h3l;
+    EXPECT_EQ(report.find("The solution vector is an unique"), std::string::npos);
+    const auto at = std::find(lines.begin(), lines.end(), "Singular values for fitted parameters:");
+    ASSERT_NE(at, lines.end());
+    ASSERT_EQ((at + 1)->size(), 36u);
+    EXPECT_EQ((at + 1)->substr(24), "      0.0000");
   }
+
+  // HL and H2L get what the example gives them without H3L, by the same method.
+  Input("H2L.SQD", test::Example("H2L.SQD"), "PLAIN.OUT");
+  ASSERT_EQ(Run(args).status, 0);
+  const std::vector<std::string> plain = Lines(Read("PLAIN.OUT"));
+  for (const char* label : {"lgBETA( 3) = ", "lgBETA( 4) = "}) {
+    std::string with, without;
+    for (const std::string& line : lines) {
+      if (StartsWith(line, label)) with = line;
+    }
+    for (const std::string& line : plain) {
+      if (StartsWith(line, label)) without = line;
+    }
+    EXPECT_EQ(with, without);
+  }
+  const std::vector<std::string> plainCorrelations = CorrelationRows(plain);
+  ASSERT_EQ(plainCorrelations.size(), 2u);
+  EXPECT_EQ(correlations[0], plainCorrelations[0]);
+  EXPECT_EQ(correlations[1], plainCorrelations[1]);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<const char*, double>>& info) {

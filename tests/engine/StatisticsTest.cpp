@@ -311,10 +311,11 @@ TEST_F(StatisticsTest, RowBuildingNeverPassesColumn600) {
 // A fitted additive value of a species that is absent (lgBETA -6000) has an
 // all-zero column: one singular value is 0, that quantity gets no standard
 // deviation and no correlations, the others get those of the reduced problem.
-// A constant so low that the column is tiny but not 0 gives the same: at
-// lgBETA -2600 (a column of 1e-2604, whose W^2 underflows).
+// A constant so low that the column is tiny but not 0 gives the same: its
+// singular value lies below the rank threshold Eps * wmax (a column of 1e-104
+// at lgBETA -100, of 1e-2004 at -2000) or even its W^2 underflows (-2600).
 TEST_F(StatisticsTest, ZeroSingularValueLeavesOnlyItsQuantityUndetermined) {
-  for (const long double lgBeta : {-6000.0L, -2600.0L}) {
+  for (const long double lgBeta : {-6000.0L, -2600.0L, -2000.0L, -100.0L}) {
     SCOPED_TRACE(static_cast<double>(lgBeta));
     SetUpMetalLigand(E, true);
     E.LgBeta[3] = lgBeta;
@@ -338,7 +339,7 @@ TEST_F(StatisticsTest, ZeroSingularValueLeavesOnlyItsQuantityUndetermined) {
     const int n = BuildRows();
     ASSERT_EQ(n, 4);
     const Matrix J = JacobianCopy(6, 4);
-    for (int p = 0; p < 6; ++p) ASSERT_LT(std::fabs(J(p, 0)), 1e-2600L);
+    for (int p = 0; p < 6; ++p) ASSERT_LT(std::fabs(J(p, 0)), 1e-100L);
     long double wssr = 0;
     for (int p = 1; p <= 6; ++p) wssr += 2 * (E.Yexp[p] - E.Ycalc[p]) * (E.Yexp[p] - E.Ycalc[p]);
     // Covariance of the three determined quantities (Eigen).
