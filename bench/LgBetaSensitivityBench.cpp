@@ -13,7 +13,8 @@
 // The pH values are the model's at the chosen constants plus a small
 // deterministic noise; the fits start off those constants. BM_GradientFit
 // times whole fits; BM_JacobianPass one pass over the points with the rows of
-// the Jacobian, as the statistics of a simplex fit make it.
+// the Jacobian, as the statistics of a simplex fit make it; BM_JacobianRows
+// the rows without the speciation of their points.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -259,9 +260,53 @@ void BM_JacobianPass(benchmark::State& state, Mixture (*mixture)()) {
   });
 }
 
+// The rows alone: every point's state is solved once beforehand and put back
+// before its row, so that the time is that of the derivatives.
+void BM_JacobianRows(benchmark::State& state, Mixture (*mixture)()) {
+  Guarded(state, [&] {
+    Setup s(mixture());
+    Engine& E = *s.engine;
+    E.CalcMode = 1;
+    E.OutFile.Rewrite();
+    struct PointState {
+      int block;
+      extended Y;
+      Table1<extended, MaxSpecies> C;
+      Table1<extended, MaxReactants> T;
+    };
+    std::vector<PointState> points;
+    ClearFloatFaults();
+    int p = 0;
+    for (int b = 1; b <= E.NumBlocks; ++b) {
+      for (int i = 1; i <= E.BlockPoints[b]; ++i) {
+        ++p;
+        const extended Y = CalcPointValue(E, b, p, i);
+        points.push_back({b, Y, E.SpeciesConc, E.ReactantTotal});
+      }
+    }
+    CheckFloatFaults();
+    for (auto _ : state) {
+      for (std::size_t k = 0; k < points.size(); ++k) {
+        const PointState& ps = points[k];
+        E.SpeciesConc = ps.C;
+        E.ReactantTotal = ps.T;
+        E.CurPoint = static_cast<word>(k + 1);
+        JacobianRow(E, ps.block, static_cast<int>(k + 1), ps.Y);
+      }
+      benchmark::DoNotOptimize(E.Jacobian(1, 1));
+    }
+    CheckFloatFaults();
+    E.OutFile.Close();
+    state.counters["rows/s"] =
+        benchmark::Counter(static_cast<double>(points.size()), benchmark::Counter::kIsIterationInvariantRate);
+  });
+}
+
 BENCHMARK_CAPTURE(BM_GradientFit, Triprotic, Triprotic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GradientFit, Monoprotic, Monoprotic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JacobianPass, Triprotic, Triprotic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JacobianPass, Monoprotic, Monoprotic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JacobianRows, Triprotic, Triprotic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JacobianRows, Monoprotic, Monoprotic)->Unit(benchmark::kMillisecond);
 
 }  // namespace
