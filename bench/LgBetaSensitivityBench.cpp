@@ -139,6 +139,21 @@ std::vector<extended> LgBetaTable(const Mixture& m, extended (*off)(int)) {
 extended NoOffset(int) { return 0; }
 extended StartOffset(int c) { return 0.2L * std::sin(1.7L * c); }
 
+// Solves every point in turn and hands it to at(b, p, Y), Y the property of
+// point p of block b; a float fault of the pass ends it.
+template <class At>
+void EachPoint(Engine& E, At at) {
+  ClearFloatFaults();
+  int p = 0;
+  for (int b = 1; b <= E.NumBlocks; ++b) {
+    for (int i = 1; i <= E.BlockPoints[b]; ++i) {
+      ++p;
+      at(b, p, CalcPointValue(E, b, p, i));
+    }
+  }
+  CheckFloatFaults();
+}
+
 // The input of the mixture with its pH values and the start values of the fit.
 std::string MixtureDat(const Mixture& m) {
   ScratchDir dir;
@@ -146,17 +161,10 @@ std::string MixtureDat(const Mixture& m) {
   ReadSystem(*E, MixtureText(m, LgBetaTable(m, NoOffset), {}), dir);
   E->CalcMode = 2;
   E->ReuseFreeConc = 0;
-  ClearFloatFaults();
   std::vector<std::string> pH;
-  int p = 0;
-  for (int b = 1; b <= E->NumBlocks; ++b) {
-    for (int i = 1; i <= E->BlockPoints[b]; ++i) {
-      ++p;
-      CalcPointValue(*E, b, p, i);
-      pH.push_back(FixedText(E->Ycalc[p] + 0.002L * std::sin(2.39996L * p), 0, 4));
-    }
-  }
-  CheckFloatFaults();
+  EachPoint(*E, [&](int, int p, extended) {
+    pH.push_back(FixedText(E->Ycalc[p] + 0.002L * std::sin(2.39996L * p), 0, 4));
+  });
   return MixtureText(m, LgBetaTable(m, StartOffset), pH);
 }
 
@@ -242,16 +250,7 @@ void BM_JacobianPass(benchmark::State& state, Mixture (*mixture)()) {
     E.OutFile.Rewrite();
     int n = 0;
     for (auto _ : state) {
-      ClearFloatFaults();
-      int p = 0;
-      for (int b = 1; b <= E.NumBlocks; ++b) {
-        for (int i = 1; i <= E.BlockPoints[b]; ++i) {
-          ++p;
-          const extended Y = CalcPointValue(E, b, p, i);
-          n = JacobianRow(E, b, p, Y);
-        }
-      }
-      CheckFloatFaults();
+      EachPoint(E, [&](int b, int p, extended Y) { n = JacobianRow(E, b, p, Y); });
       benchmark::DoNotOptimize(E.Jacobian(1, 1));
     }
     E.OutFile.Close();
@@ -275,16 +274,7 @@ void BM_JacobianRows(benchmark::State& state, Mixture (*mixture)()) {
       Table1<extended, MaxReactants> T;
     };
     std::vector<PointState> points;
-    ClearFloatFaults();
-    int p = 0;
-    for (int b = 1; b <= E.NumBlocks; ++b) {
-      for (int i = 1; i <= E.BlockPoints[b]; ++i) {
-        ++p;
-        const extended Y = CalcPointValue(E, b, p, i);
-        points.push_back({b, Y, E.SpeciesConc, E.ReactantTotal});
-      }
-    }
-    CheckFloatFaults();
+    EachPoint(E, [&](int b, int, extended Y) { points.push_back({b, Y, E.SpeciesConc, E.ReactantTotal}); });
     for (auto _ : state) {
       for (std::size_t k = 0; k < points.size(); ++k) {
         const PointState& ps = points[k];
