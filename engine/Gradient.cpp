@@ -47,6 +47,14 @@ void ScaleColumns(Engine& E, int rows, int NPar) {
   }
 }
 
+// sqrt(a * b) of two positive variance sums; when the product would leave
+// the range of extended (sums of very different sizes), from the two roots.
+extended VarianceRoot(extended a, extended b) {
+  constexpr extended lo = 0x1p-8000L, hi = 0x1p8000L;
+  if (a > lo && a < hi && b > lo && b < hi) return std::sqrt(a * b);
+  return std::sqrt(a) * std::sqrt(b);
+}
+
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 // Link flags name their master column by flag div 10; one that names no
@@ -201,11 +209,23 @@ void WriteGradientFitReport(Engine& E, int N) {
   const int ntot = TotalPoints(E);
   const extended s2 = ntot > N ? E.WeightedSSR / (ntot - N) : E.WeightedSSR;
 
-  // Variance sums over the retained singular values (a pseudo-inverse).
+  // Variance sums over the retained singular values (a pseudo-inverse), of
+  // those that can be inverted. A quantity whose row of V is negligible in
+  // every retained direction is not determined by the data: its sum is 0, as
+  // when its row there is 0, so it gets no deviation and no correlations.
+  auto retained = [&](int i) {
+    const extended w = E.SingularValues[i];
+    return w > E.SingularThreshold && w >= SmallestInvertedSingularValue;
+  };
   auto varianceSum = [&](int p) {
-    extended d = 0;
+    bool determined = false;
     for (int i = 1; i <= N; ++i) {
-      if (E.SingularValues[i] > E.SingularThreshold) {
+      if (retained(i) && std::fabs(E.Jacobian(p, i)) > DirectionTol) determined = true;
+    }
+    extended d = 0;
+    if (!determined) return d;
+    for (int i = 1; i <= N; ++i) {
+      if (retained(i)) {
         const extended v = E.Jacobian(p, i) / E.SingularValues[i];
         d += v * v;
       }
@@ -280,9 +300,9 @@ void WriteGradientFitReport(Engine& E, int N) {
         extended c = 0;
         for (int i = 1; i <= N; ++i) {
           const extended w = E.SingularValues[i];
-          if (w > E.SingularThreshold) c += E.Jacobian(p, i) * E.Jacobian(q, i) / (w * w);
+          if (retained(i)) c += E.Jacobian(p, i) * E.Jacobian(q, i) / (w * w);
         }
-        r = c / std::sqrt(E.SvdW[p] * E.SvdW[q]);
+        r = c / VarianceRoot(E.SvdW[p], E.SvdW[q]);
       }
       line += FixedText(r, 6, 3) + " ";
     }

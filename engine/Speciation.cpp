@@ -9,15 +9,11 @@
 
 namespace svx {
 
-void CholeskySolve(Engine& E, byte n) {
+void CholeskyFactor(Engine& E, byte n) {
   auto& A = E.PackedMatrix;
-  auto& b = E.SolveVector;
   E.SolveError = 0;
-  if (n == 0) return;
-  if (n == 1) {
-    b[1] = b[1] / A[1];
-    return;
-  }
+  // One element is divided by directly in the substitution: no factor, no pivot test.
+  if (n <= 1) return;
   if (n == 2) {
     // The general steps below for two reactants, written out: the common case.
     if (!std::isgreater(A[1], 0.0L)) {
@@ -32,10 +28,6 @@ void CholeskySolve(Engine& E, byte n) {
       return;
     }
     A[3] = 1.0L / std::sqrt(s);
-    b[1] = b[1] * A[1];
-    b[2] = (b[2] - A[2] * b[1]) * A[3];
-    b[2] = b[2] * A[3];
-    b[1] = (b[1] - A[2] * b[2]) * A[1];
     return;
   }
   // Row i starts after i(i-1)/2 elements; the diagonal keeps 1/L(i,i) so
@@ -58,6 +50,23 @@ void CholeskySolve(Engine& E, byte n) {
       }
     }
   }
+}
+
+void CholeskySubstitute(Engine& E, byte n) {
+  const auto& A = E.PackedMatrix;
+  auto& b = E.SolveVector;
+  if (n == 0) return;
+  if (n == 1) {
+    b[1] = b[1] / A[1];
+    return;
+  }
+  if (n == 2) {
+    b[1] = b[1] * A[1];
+    b[2] = (b[2] - A[2] * b[1]) * A[3];
+    b[2] = b[2] * A[3];
+    b[1] = (b[1] - A[2] * b[2]) * A[1];
+    return;
+  }
   b[1] = b[1] * A[1];
   for (int i = 2; i <= n; ++i) {
     const int ri = i * (i - 1) / 2;
@@ -71,6 +80,11 @@ void CholeskySolve(Engine& E, byte n) {
     for (int k = n; k >= i + 1; --k) s -= A[k * (k - 1) / 2 + i] * b[k];
     b[i] = s * A[i * (i + 1) / 2];
   }
+}
+
+void CholeskySolve(Engine& E, byte n) {
+  CholeskyFactor(E, n);
+  if (E.SolveError == 0) CholeskySubstitute(E, n);
 }
 
 namespace {

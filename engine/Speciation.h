@@ -8,7 +8,12 @@ namespace svx {
 
 // Solves PackedMatrix * x = SolveVector in place (packed lower triangle,
 // reciprocal diagonals); SolveError := 1 when a pivot is not positive.
+// CholeskyFactor and CholeskySubstitute are its two halves, so that one factor
+// serves several right-hand sides with the same operations as a solve each.
+// A matrix of order 1 is not factored: the substitution divides by it.
 void CholeskySolve(Engine& E, byte n);
+void CholeskyFactor(Engine& E, byte n);
+void CholeskySubstitute(Engine& E, byte n);
 
 // The state at CurPoint (TotalConc row CurPoint), and its twin for the state
 // before the addition (PrevTotalConc, CalciReactants, CalciSpecies).

@@ -34,39 +34,61 @@ void SingularColumnNotice(Engine& E, int s, int species) {
 // balances sum_j M_ij x_j = -Stoich[s][i] * C_s, M_ij = sum_t Stoich[t][i]
 // Stoich[t][j] C_t, over the reactants of the point's set: an absent reactant
 // does not move (x_j = 0), and its empty row would make M singular.
-// Leaves x in SolveVector[1..n]; false when the matrix is not positive definite.
-bool SolveLgBetaSensitivity(Engine& E, int s, const SpeciationTwin& tw, const ReactantSet& set) {
-  const int np = set.Count;
-  const Table1<extended, MaxSpecies>& C = tw.C;
-  int idx = 0;
-  for (int a = 1; a <= np; ++a) {
-    const int i = set.Reactant[a];
-    E.SolveVector[a] = -E.Stoich(s, i) * C[s];
-    for (int b = 1; b <= a; ++b) {
-      const int j = set.Reactant[b];
-      extended sum = 0;
-      for (int t = 1; t <= tw.m; ++t) sum += E.Stoich(t, j) * E.Stoich(t, i) * C[t];
-      E.PackedMatrix[++idx] = sum;
-    }
-  }
-  if (np > 0) {
-    CholeskySolve(E, static_cast<byte>(np));
-    if (E.SolveError != 0) return false;
-  }
-  if (set.Reduced) {
-    // Back to reactant numbers, from the top: Reactant[a] >= a.
-    int a = np;
-    for (int j = tw.n; j >= 1; --j) {
-      if (a >= 1 && set.Reactant[a] == j) {
-        E.SolveVector[j] = E.SolveVector[a];
-        --a;
-      } else {
-        E.SolveVector[j] = 0;
+// M does not depend on s: it is built and factored once per state, on the
+// first fitted lgBETA that needs it, and each s only substitutes.
+class LgBetaSensitivity {
+ public:
+  LgBetaSensitivity(const SpeciationTwin& tw, const ReactantSet& set) : tw_(tw), set_(set) {}
+
+  // Leaves x in SolveVector[1..n]; false when M is not positive definite.
+  bool Solve(Engine& E, int s) {
+    if (state_ == State::NotBuilt) Factor(E);
+    if (state_ == State::Singular) return false;
+    const int np = set_.Count;
+    for (int a = 1; a <= np; ++a) E.SolveVector[a] = -E.Stoich(s, set_.Reactant[a]) * tw_.C[s];
+    if (np > 0) CholeskySubstitute(E, static_cast<byte>(np));
+    if (set_.Reduced) {
+      // Back to reactant numbers, from the top: Reactant[a] >= a.
+      int a = np;
+      for (int j = tw_.n; j >= 1; --j) {
+        if (a >= 1 && set_.Reactant[a] == j) {
+          E.SolveVector[j] = E.SolveVector[a];
+          --a;
+        } else {
+          E.SolveVector[j] = 0;
+        }
       }
     }
+    return true;
   }
-  return true;
-}
+
+ private:
+  enum class State { NotBuilt, Factored, Singular };
+
+  void Factor(Engine& E) {
+    const int np = set_.Count;
+    const Table1<extended, MaxSpecies>& C = tw_.C;
+    int idx = 0;
+    for (int a = 1; a <= np; ++a) {
+      const int i = set_.Reactant[a];
+      for (int b = 1; b <= a; ++b) {
+        const int j = set_.Reactant[b];
+        extended sum = 0;
+        for (int t = 1; t <= tw_.m; ++t) sum += E.Stoich(t, j) * E.Stoich(t, i) * C[t];
+        E.PackedMatrix[++idx] = sum;
+      }
+    }
+    state_ = State::Factored;
+    if (np > 0) {
+      CholeskyFactor(E, static_cast<byte>(np));
+      if (E.SolveError != 0) state_ = State::Singular;
+    }
+  }
+
+  const SpeciationTwin& tw_;
+  const ReactantSet& set_;
+  State state_ = State::NotBuilt;
+};
 
 extended Sensitivity(const Engine& E, int t, int n) {
   extended g = 0;
@@ -132,10 +154,11 @@ int JacobianRow(Engine& E, int b, int p, extended Y) {
   const SpeciationTwin now = PointTwin(E);
   ReactantSet nowSet;
   FindReactantSet(E, now, nowSet);
+  LgBetaSensitivity nowSensitivity(now, nowSet);
   for (int s = 1; s <= E.NumSpecies; ++s) {
     if (E.FitLgBeta[s] != 1) continue;
     ++k;
-    if (!SolveLgBetaSensitivity(E, s, now, nowSet)) {
+    if (!nowSensitivity.Solve(E, s)) {
       SingularColumnNotice(E, s, E.NumSpecies);
       continue;
     }
@@ -161,12 +184,13 @@ int JacobianRow(Engine& E, int b, int p, extended Y) {
     const SpeciationTwin before = PrevPointTwin(E);
     ReactantSet beforeSet;
     FindReactantSet(E, before, beforeSet);
+    LgBetaSensitivity beforeSensitivity(before, beforeSet);
     k = lgFirst - 1;
     for (int s = 1; s <= E.NumSpecies; ++s) {
       if (E.FitLgBeta[s] != 1) continue;
       ++k;
       if (s > cs) continue;
-      if (!SolveLgBetaSensitivity(E, s, before, beforeSet)) {
+      if (!beforeSensitivity.Solve(E, s)) {
         SingularColumnNotice(E, s, cs);
         E.Jacobian(p, k) = 0;
         continue;
@@ -294,20 +318,24 @@ void CalcParamStatistics(Engine& E) {
     return;
   }
 
-  // Covariance sum_k V_ik V_jk / W_k^2 over the non-zero singular values. A
-  // quantity with a component in a direction of singular value 0 is not
-  // determined by the data: it gets no standard deviation and no correlations.
-  constexpr extended kZeroDirection = 1e-6L;  // |V_ik| above it ties quantity i to direction k
+  // Covariance sum_k V_ik V_jk / W_k^2 over the singular values above the
+  // rank threshold that can be inverted; the others count as 0, as they do in
+  // the rank test. A quantity with a component in the direction of one of
+  // them is not determined by the data: it gets no standard deviation and no
+  // correlations.
+  auto inverted = [thr](extended w) {
+    return std::fabs(w) > thr && std::fabs(w) >= SmallestInvertedSingularValue;
+  };
   for (int j = 1; j <= n; ++j) {
     for (int k = 1; k <= n; ++k) {
       const extended w = E.SvdW[k];
-      E.SvdU(j, k) = w != 0 ? E.SvdV(j, k) / (w * w) : 0;
+      E.SvdU(j, k) = inverted(w) ? E.SvdV(j, k) / (w * w) : 0;
     }
   }
   for (int i = 1; i <= n; ++i) {
     bool determined = true;
     for (int k = 1; k <= n; ++k) {
-      if (E.SvdW[k] == 0 && std::fabs(E.SvdV(i, k)) > kZeroDirection) determined = false;
+      if (!inverted(E.SvdW[k]) && std::fabs(E.SvdV(i, k)) > DirectionTol) determined = false;
     }
     for (int j = 1; j <= i; ++j) {
       extended cov = 0;

@@ -6,6 +6,14 @@
 
 namespace svx {
 
+// The statistics leave a singular value below it out of every sum, as a zero
+// one: 1/W^2 summed over up to 600 columns and multiplied by the variance of
+// the fit stays far below the largest extended value (2^16384).
+constexpr extended SmallestInvertedSingularValue = 0x1p-8000L;
+
+// |V_ik| above it ties quantity i to the direction of singular value k.
+constexpr extended DirectionTol = 1e-6L;
+
 // The number of Jacobian columns: fitted additive values, lgBETA values and
 // block parameters (purities get no column).
 int JacobianColumns(const Engine& E);

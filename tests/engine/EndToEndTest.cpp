@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -215,6 +216,46 @@ TEST_F(EndToEndTest, MonteCarloSearchLowersTheObjective) {
   double f0 = 0, fa = 0, fb = 0, fbest = 0;
   ASSERT_EQ(std::sscanf(values.c_str(), " %lf [ %lf , %lf ]   F= %lf", &f0, &fa, &fb, &fbest), 4) << values;
   EXPECT_LT(fbest, f0);
+}
+
+// Tied shifts: M's shift follows ML's (flag 10), so the fit makes them equal
+// and the observed shift no longer depends on the complex: Y = AV for any K.
+// The constant is not determined (its column is rounding noise, far below the
+// rank threshold): no deviation, no correlation; the shift gets that of a mean
+// of the ten values, sqrt(SSR / (10 - 2)) / sqrt(10), SSR their squared
+// deviations from it.
+TEST_F(EndToEndTest, TiedShiftsLeaveTheConstantUndetermined) {
+  const std::string dat = Fixture("../identity/inputs/LINK.DAT");  // an input of the identity guard
+  const double y[] = {7.2749260387, 7.3804691196, 7.5368272016, 7.6679691196, 7.7750000000,
+                      7.9290707856, 8.0271071326, 8.1359382391, 8.1919225999, 8.2252304245};
+  ASSERT_NE(dat.find("7.2749260387 7.3804691196"), std::string::npos);
+  double mean = 0, ssr = 0;
+  for (double v : y) mean += v / 10;
+  for (double v : y) ssr += (v - mean) * (v - mean);
+  char sd[16];
+  std::snprintf(sd, sizeof sd, "%12.3f", std::sqrt(ssr / 8) / std::sqrt(10.0));
+  for (const char* method : {"simplex", "montecarlo --seed 1"}) {
+    SCOPED_TRACE(method);
+    Input("LINK.DAT", dat);
+    const RunResult r = Run(std::string("--method ") + method);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(Read("CURRENT.OUT"));
+    auto line = [&](const std::string& prefix) {
+      for (const std::string& l : lines) {
+        if (l.rfind(prefix, 0) == 0) return l;
+      }
+      return std::string();
+    };
+    EXPECT_EQ(line(" AV( 1, 1) = "), " AV( 1, 1) =        7.814 (+-" + std::string(sd) + ")");
+    EXPECT_EQ(line(" AV( 3, 1) = "), " AV( 3, 1) =        7.814 (+-" + std::string(sd) + ")");
+    const std::string beta = line("lgBETA( 3) = ");
+    ASSERT_NE(beta, "");
+    EXPECT_EQ(beta.find(" (+-"), std::string::npos) << beta;
+    const auto at = std::find(lines.begin(), lines.end(), "Correlation coefficients between fitted parameters:");
+    ASSERT_LT(at + 2, lines.end());
+    EXPECT_EQ(*(at + 1), " 1.000 ");
+    EXPECT_EQ(*(at + 2), " 0.000  0.000 ");
+  }
 }
 
 TEST_F(EndToEndTest, OneByOneCyclesOfTheSimplexMethod) {

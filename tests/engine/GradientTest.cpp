@@ -376,6 +376,92 @@ TEST_F(GradientTest, ReportLayoutForTwoBlocks) {
   EXPECT_EQ(Report(), expected);
 }
 
+// Three lgBETA columns over ten points, with V, the singular values and the
+// threshold set by hand; WeightedSSR 28 gives s^2 = 4.
+class GradientReportOfTinyValues : public GradientTest {
+ protected:
+  void Columns(int n) {
+    E.NumReactants = 1;
+    E.NumSpecies = static_cast<byte>(n);
+    E.NumBlocks = 1;
+    for (int s = 1; s <= n; ++s) {
+      E.Stoich(s, 1) = static_cast<shortint>(s);
+      E.FitLgBeta[s] = 1;
+      E.ColumnScale[s] = 1;
+      for (int i = 1; i <= n; ++i) E.Jacobian(s, i) = s == i ? 1 : 0;
+    }
+    E.BlockPoints[1] = 10;
+    E.WeightedSSR = 28;
+    E.NFit = static_cast<byte>(n);
+    E.FitIteration = 1;
+  }
+  // The lines from the first lgBETA line to the end of the correlations.
+  std::vector<std::string> Statistics() {
+    const std::vector<std::string> lines = Report();
+    auto from = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("lgBETA(", 0) == 0; });
+    auto to = std::find(lines.begin(), lines.end(), "Number of experimental points:  10");
+    return {from, to};
+  }
+};
+
+// Quantity 3 lies along a singular value below the threshold, and its row of
+// V has parts of only 1e-2442 in the retained directions: it is not
+// determined (deviation 0, no correlations) rather than correlated through
+// quotients of those parts, whose product (1e-9770) is not even representable.
+TEST_F(GradientReportOfTinyValues, QuantityOutsideTheRetainedDirectionsIsNotDetermined) {
+  Columns(3);
+  const long double e = 1e-2442L;
+  E.Jacobian(3, 1) = e;
+  E.Jacobian(1, 3) = -e;
+  E.SingularValues[1] = 2;
+  E.SingularValues[2] = 4;
+  E.SingularValues[3] = 1e-2440L;
+  E.SingularThreshold = 4e-14L;
+  ClearFloatFaults();
+  ASSERT_NO_THROW(WriteGradientFitReport(E, 3));
+  const std::vector<std::string> expected = {
+      "lgBETA( 1) =        0.000 (+-       1.000)",
+      "lgBETA( 2) =        0.000 (+-       0.500)",
+      "lgBETA( 3) =        0.000 (+-       0.000)",
+      "",
+      "",
+      "Correlation coefficients between fitted parameters:",
+      " 1.000 ",
+      " 0.000  1.000 ",
+      " 0.000  0.000  0.000 ",
+      "",
+  };
+  EXPECT_EQ(Statistics(), expected);
+}
+
+// Columns so small that every singular value lies above the relative
+// threshold: one whose inverse square would overflow (1e-2500) counts as not
+// retained; two that can be inverted (1e-2400 and 1e-2395) give variance sums
+// whose product would overflow, and their correlations still come out.
+TEST_F(GradientReportOfTinyValues, SingularValuesNearTheEndOfTheRangeCauseNoFault) {
+  Columns(1);
+  E.SingularValues[1] = 1e-2500L;
+  E.SingularThreshold = 1e-2514L;
+  ClearFloatFaults();
+  ASSERT_NO_THROW(WriteGradientFitReport(E, 1));
+  EXPECT_EQ(Statistics(), (std::vector<std::string>{"lgBETA( 1) =        0.000 (+-       0.000)", "", "",
+                                                     "Correlation coefficients between fitted parameters:",
+                                                     " 0.000 ", ""}));
+
+  E.OutFile.Rewrite();
+  Columns(2);
+  E.SingularValues[1] = 1e-2400L;
+  E.SingularValues[2] = 1e-2395L;
+  E.SingularThreshold = 1e-2409L;
+  ClearFloatFaults();
+  ASSERT_NO_THROW(WriteGradientFitReport(E, 2));
+  const std::vector<std::string> lines = Statistics();
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[4], "Correlation coefficients between fitted parameters:");
+  EXPECT_EQ(lines[5], " 1.000 ");
+  EXPECT_EQ(lines[6], " 0.000  1.000 ");
+}
+
 TEST_F(GradientTest, ReportInOneByOneModeAndForOneBlock) {
   E.NumReactants = 1;
   E.NumSpecies = 1;

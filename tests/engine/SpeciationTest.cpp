@@ -1,6 +1,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "Errors.h"
@@ -143,6 +144,58 @@ TEST_F(SpeciationTest, CholeskyRefusesAMatrixThatIsNotPositiveDefinite) {
   EXPECT_EQ(E.PackedMatrix[1], 1.0L);
   EXPECT_EQ(E.PackedMatrix[2], 2.0L);
   EXPECT_EQ(E.PackedMatrix[3], 1.0L);
+}
+
+// One factor for several right-hand sides (the statistics' lgBETA columns)
+// must give, bit for bit, what a whole solve gives for each: orders 1 and 2
+// (written out) and the general loops, on matrices M = sum_t nu_t nu_t' C_t
+// as the linearised mass balances make them.
+TEST_F(SpeciationTest, FactorOnceThenSubstituteIsASolveForEachRightHandSide) {
+  std::mt19937_64 random(44);
+  std::uniform_real_distribution<double> conc(-12, -2), coef(-0.5, 3.5);
+  for (int n : {1, 2, 3, 5, 8, 50}) {
+    const int entries = n * (n + 1) / 2;
+    std::vector<extended> matrix(static_cast<std::size_t>(entries) + 1, 0);
+    for (int t = 0; t < 2 * n; ++t) {
+      std::vector<int> nu(static_cast<std::size_t>(n) + 1);
+      for (int j = 1; j <= n; ++j) nu[static_cast<std::size_t>(j)] = t < n ? (j == t + 1) : static_cast<int>(coef(random));
+      const extended c = std::pow(10.0L, static_cast<extended>(conc(random)));
+      int idx = 0;
+      for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= i; ++j) matrix[static_cast<std::size_t>(++idx)] += nu[i] * nu[j] * c;
+      }
+    }
+    std::vector<std::vector<extended>> rhs(4, std::vector<extended>(static_cast<std::size_t>(n) + 1));
+    for (auto& b : rhs) {
+      for (int i = 1; i <= n; ++i) b[static_cast<std::size_t>(i)] = -std::pow(10.0L, static_cast<extended>(conc(random)));
+    }
+    std::vector<std::vector<extended>> solved;
+    for (const auto& b : rhs) {
+      for (int k = 1; k <= entries; ++k) E.PackedMatrix[k] = matrix[static_cast<std::size_t>(k)];
+      for (int i = 1; i <= n; ++i) E.SolveVector[i] = b[static_cast<std::size_t>(i)];
+      CholeskySolve(E, static_cast<byte>(n));
+      ASSERT_EQ(E.SolveError, 0) << n;
+      solved.emplace_back(&E.SolveVector[1], &E.SolveVector[1] + n);
+    }
+    for (int k = 1; k <= entries; ++k) E.PackedMatrix[k] = matrix[static_cast<std::size_t>(k)];
+    E.SolveError = 5;
+    CholeskyFactor(E, static_cast<byte>(n));
+    ASSERT_EQ(E.SolveError, 0) << n;
+    for (std::size_t r = 0; r < rhs.size(); ++r) {
+      for (int i = 1; i <= n; ++i) E.SolveVector[i] = rhs[r][static_cast<std::size_t>(i)];
+      CholeskySubstitute(E, static_cast<byte>(n));
+      for (int i = 1; i <= n; ++i) {
+        // Bit for bit, not within a tolerance.
+        EXPECT_EQ(E.SolveVector[i], solved[r][static_cast<std::size_t>(i - 1)]) << "order " << n << ", rhs " << r;
+      }
+    }
+  }
+  // A failed factor says so and leaves the right-hand side alone, as a failed solve does.
+  Pack(E, {1, 2, 1});
+  E.SolveVector[1] = 5;
+  CholeskyFactor(E, 2);
+  EXPECT_EQ(E.SolveError, 1);
+  EXPECT_EQ(E.SolveVector[1], 5.0L);
 }
 
 // ---------------------------------------------------------------------------

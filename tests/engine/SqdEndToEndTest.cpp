@@ -8,8 +8,12 @@
 // written to 0.1 microvolt; the fit starts from 9.0 and 13.0. The point at
 // 3.1 mL carries JUMP 1 and a wrong EMF. H2L_SQD_TWIN.DAT is the same
 // titration in the DAT layout, without that point.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "RunHarness.h"
@@ -186,6 +190,143 @@ TEST_F(SqdEndToEndTest, TitrationWithoutPointsEndsTheRunLikeAReaderError) {
     EXPECT_EQ(report.find("FINAL   TIME:"), std::string::npos);
   }
 }
+
+// A species that the data do not support: H3L beside HL and H2L, fitted from
+// a start that makes it negligible at every point (its concentration below
+// 1e-100 of the others', down to one that underflows to 0). Whatever the
+// constant reaches, every method and a single calculation write the whole
+// report and every file; H3L's constant gets no deviation (the gradient
+// report's 0) and a correlation row of 0, and HL and H2L get the values,
+// deviations and correlation that the example without H3L gives them.
+class UndeterminedConstant : public test::RunHarness,
+                             public ::testing::WithParamInterface<std::tuple<const char*, double>> {};
+
+std::string WithH3L(double start) {
+  std::string sqd = test::Example("H2L.SQD");
+  const std::string oh = "   -13.780    0   -1    0   OH, fixed";
+  const auto at = sqd.find(oh);
+  if (at == std::string::npos) return "";
+  char line[64];
+  std::snprintf(line, sizeof line, "%10.3f    1    3    1   H3L\r\n", start);
+  sqd.insert(at, line);
+  return sqd;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The rows of the last correlation block of a report, up to its empty line.
+std::vector<std::string> CorrelationRows(const std::vector<std::string>& lines) {
+  std::vector<std::string> rows;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k] != "Correlation coefficients between fitted parameters:") continue;
+    rows.clear();
+    for (std::size_t j = k + 1; j < lines.size() && !lines[j].empty(); ++j) rows.push_back(lines[j]);
+  }
+  return rows;
+}
+
+TEST_P(UndeterminedConstant, GetsAWholeReportByEveryMethod) {
+  const std::string args = std::get<0>(GetParam());
+  const double start = std::get<1>(GetParam());
+  const bool single = args.find("--single") != std::string::npos;
+  const bool gradient = args.find("gradient") != std::string::npos;
+  const std::string sqd = WithH3L(start);
+  ASSERT_NE(sqd, "");
+  Input("H2L.SQD", sqd, "R.OUT");
+  const RunResult r = Run(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string report = Read("R.OUT");
+  const std::vector<std::string> lines = Lines(report);
+  ASSERT_GE(lines.size(), 2u);
+  // The whole report: it ends with the time lines, and no value is infinite or not a number.
+  EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "FINAL   TIME:   ")) << report;
+  EXPECT_TRUE(StartsWith(lines.back(), "TIME OF COMPUTATIONS: ")) << report;
+  for (const char* bad : {"Inf", "NaN", "Nan", "nan", "loating point"}) EXPECT_EQ(report.find(bad), std::string::npos) << bad;
+  EXPECT_EQ(Table1Rows(report).size(), 29u);
+  for (const char* name : {"R.PFP", "R.TTC", "R.RAC", "R1.ECP", "R1.GAR", "R1.REG", "RBC1.BCP", "CURRENT.OU~"}) {
+    EXPECT_NE(Read(name), "") << name;
+  }
+
+  // A single calculation by the gradient method writes no parameters.
+  if (single && gradient) return;
+  // The table of all parameters holds H3L's constant; a single calculation leaves it at its start.
+  char value[32];
+  std::snprintf(value, sizeof value, "%.3f", start);
+  std::string h3lRow;
+  for (const std::string& line : lines) {
+    if (StartsWith(line, "  5.         1  3 ")) h3lRow = line;
+  }
+  ASSERT_NE(h3lRow, "") << report;
+  if (single) {
+    EXPECT_NE(h3lRow.find(value), std::string::npos) << h3lRow;
+    EXPECT_EQ(report.find("lgBETA( 3) ="), std::string::npos);  // nothing is fitted
+    return;
+  }
+  EXPECT_NE(report.find("\r\nlgBETA( 3) =        9.250 (+-"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nlgBETA( 4) =       13.400 (+-"), std::string::npos);
+  std::string h3l;
+  for (const std::string& line : lines) {
+    if (StartsWith(line, "lgBETA( 5) = ")) h3l = line;
+  }
+  ASSERT_NE(h3l, "") << report;
+  const std::vector<std::string> correlations = CorrelationRows(lines);
+  ASSERT_EQ(correlations.size(), 3u) << report;
+  EXPECT_EQ(correlations[2], " 0.000  0.000  0.000 ");
+  if (gradient) {
+    // The gradient leaves the constant where it started; its report gives a
+    // quantity whose row of V is negligible in every retained direction a
+    // deviation of 0.
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "lgBETA( 5) = %12.3f (+-       0.000)", start);
+    EXPECT_EQ(h3l, expected);
+  } else {
+    // The statistics give a quantity along a singular value at or below the
+    // rank threshold no deviation; there is no rank line.
+    EXPECT_EQ(h3l.find(" (+-"), std::string::npos) << h3l;
+    EXPECT_EQ(report.find("The solution vector is an unique"), std::string::npos);
+    const auto at = std::find(lines.begin(), lines.end(), "Singular values for fitted parameters:");
+    ASSERT_NE(at, lines.end());
+    ASSERT_EQ((at + 1)->size(), 36u);
+    EXPECT_EQ((at + 1)->substr(24), "      0.0000");
+  }
+
+  // HL and H2L get what the example gives them without H3L, by the same method.
+  Input("H2L.SQD", test::Example("H2L.SQD"), "PLAIN.OUT");
+  ASSERT_EQ(Run(args).status, 0);
+  const std::vector<std::string> plain = Lines(Read("PLAIN.OUT"));
+  for (const char* label : {"lgBETA( 3) = ", "lgBETA( 4) = "}) {
+    std::string with, without;
+    for (const std::string& line : lines) {
+      if (StartsWith(line, label)) with = line;
+    }
+    for (const std::string& line : plain) {
+      if (StartsWith(line, label)) without = line;
+    }
+    EXPECT_EQ(with, without);
+  }
+  const std::vector<std::string> plainCorrelations = CorrelationRows(plain);
+  ASSERT_EQ(plainCorrelations.size(), 2u);
+  EXPECT_EQ(correlations[0], plainCorrelations[0]);
+  EXPECT_EQ(correlations[1], plainCorrelations[1]);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<const char*, double>>& info) {
+  std::string name;
+  for (const char* c = std::get<0>(info.param); *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name + "_" + std::to_string(static_cast<long>(-std::get<1>(info.param)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UndeterminedConstant,
+                         ::testing::Combine(::testing::Values("--method gradient", "--method simplex",
+                                                              "--method montecarlo --seed 1",
+                                                              "--method gradient --single", "--method simplex --single",
+                                                              "--method montecarlo --seed 1 --single"),
+                                            ::testing::Values(-100.0, -1000.0, -2000.0, -2400.0, -3000.0, -5000.0,
+                                                              -10000.0)),
+                         CaseName);
 
 }  // namespace
 }  // namespace svx

@@ -221,6 +221,80 @@ TEST_F(StatisticsTest, SingularLgBetaColumnIsNotedAndZero) {
   EXPECT_EQ(Report(), expected);
 }
 
+// The linearised balances are factored once per state of a point, but every
+// fitted constant still gets its own notice where they are singular. Reactant
+// 2 occurs in solution only in species whose concentration is 0: in the
+// current state for the first case, in the state before the addition (a DiffY
+// block, whose notices list its CalciSpecies species) for the second; there
+// lgBETA(5), beyond CalciSpecies, keeps the value of the current state.
+TEST_F(StatisticsTest, EveryFittedConstantGetsItsNoticeWhereTheBalancesAreSingular) {
+  E.Ln10 = std::log(10.0L);
+  E.NumReactants = 2;
+  E.NumSpecies = 5;
+  const int nu[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 1}};
+  for (int t = 1; t <= 5; ++t) {
+    E.Stoich(t, 1) = static_cast<shortint>(nu[t][0]);
+    E.Stoich(t, 2) = static_cast<shortint>(nu[t][1]);
+    E.LgBeta[t] = t >= 3 ? t : 0;
+  }
+  E.NumBlocks = 1;
+  E.BlockPoints[1] = 1;
+  E.BlockWeight[1] = 1;
+  E.DataType[1] = 0;
+  E.PointScale[1] = 1;
+  E.PrevPointScale[1] = 1;
+  for (int t = 1; t <= 5; ++t) E.AddValue(t, 1) = t;
+  E.ReactantTotal[1] = E.ReactantTotal[2] = 1e-3L;
+  E.PrevReactantTotal[1] = E.PrevReactantTotal[2] = 1e-3L;
+  E.FitLgBeta[3] = E.FitLgBeta[4] = E.FitLgBeta[5] = 1;
+  E.CurPoint = 1;
+  auto notice = [](int s, int species) {
+    std::vector<std::string> lines = {"", std::string(39, '!'), "Jacobian for BETA(" + IntText(s, 2) + ") is singular.",
+                                      "The Log(BETA) Values:"};
+    for (int i = 1; i <= species; ++i) lines.push_back("lgBETA(" + IntText(i, 2) + ") = " + SciText(i >= 3 ? i : 0, 15));
+    lines.push_back("");
+    return lines;
+  };
+
+  {
+    SCOPED_TRACE("current state");
+    E.DiffY[1] = 0;
+    for (int t = 1; t <= 5; ++t) E.SpeciesConc[t] = t == 1 ? 1e-3L : 0;
+    for (int k = 1; k <= 3; ++k) E.Jacobian(1, k) = 99;
+    OpenReport();
+    EXPECT_EQ(JacobianRow(E, 1, 1, 1e-3L), 3);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(E.Jacobian(1, k), 0.0L) << k;
+    std::vector<std::string> expected;
+    for (int s = 3; s <= 5; ++s) {
+      const std::vector<std::string> lines = notice(s, 5);
+      expected.insert(expected.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(Report(), expected);
+  }
+  {
+    SCOPED_TRACE("state before the addition");
+    E.DiffY[1] = 1;
+    E.CalciReactants = 2;
+    E.CalciSpecies = 4;
+    for (int t = 1; t <= 5; ++t) E.SpeciesConc[t] = 1e-4L * t;
+    for (int t = 1; t <= 5; ++t) E.PrevSpeciesConc[t] = t == 1 ? 1e-3L : 0;
+    OpenReport();
+    EXPECT_EQ(JacobianRow(E, 1, 1, 1e-3L), 3);
+    EXPECT_EQ(E.Jacobian(1, 1), 0.0L);
+    EXPECT_EQ(E.Jacobian(1, 2), 0.0L);
+    const long double fifth = E.Jacobian(1, 3);
+    // Without the state before, lgBETA(5)'s column is the same.
+    E.DiffY[1] = 0;
+    JacobianRow(E, 1, 1, 1e-3L);
+    EXPECT_NE(fifth, 0.0L);
+    EXPECT_EQ(fifth, E.Jacobian(1, 3));
+    std::vector<std::string> expected = notice(3, 4);
+    const std::vector<std::string> fourth = notice(4, 4);
+    expected.insert(expected.end(), fourth.begin(), fourth.end());
+    EXPECT_EQ(Report(), expected);
+  }
+}
+
 TEST_F(StatisticsTest, RowBuildingNeverPassesColumn600) {
   E.NumSpecies = 100;
   E.NumBlocks = 7;
@@ -237,78 +311,85 @@ TEST_F(StatisticsTest, RowBuildingNeverPassesColumn600) {
 // A fitted additive value of a species that is absent (lgBETA -6000) has an
 // all-zero column: one singular value is 0, that quantity gets no standard
 // deviation and no correlations, the others get those of the reduced problem.
+// A constant so low that the column is tiny but not 0 gives the same: its
+// singular value lies below the rank threshold Eps * wmax (a column of 1e-104
+// at lgBETA -100, of 1e-2004 at -2000) or even its W^2 underflows (-2600).
 TEST_F(StatisticsTest, ZeroSingularValueLeavesOnlyItsQuantityUndetermined) {
-  SetUpMetalLigand(E, true);
-  E.LgBeta[3] = -6000;
-  AddBlock(E, 1, 1, 0,
-           {{2e-3L, 1e-3L}, {2e-3L, 2e-3L}, {2e-3L, 3e-3L}, {2e-3L, 4e-3L}, {2e-3L, 6e-3L}, {2e-3L, 9e-3L}});
-  for (int p = 1; p <= 6; ++p) E.PointScale[p] = 100;
-  E.AddValue(2, 1) = 1;
-  E.AddValue(3, 1) = 7;
-  E.AddValue(4, 1) = 3;
-  E.BlockOffset[1] = 0.05L;
-  const long double yexp[7] = {0, 0.14L, 0.31L, 0.49L, 0.62L, 0.95L, 1.28L};
-  for (int p = 1; p <= 6; ++p) E.Yexp[p] = yexp[p];
-  E.BlockWeight[1] = 2;
-  E.Eps = 1e-6L;
-  E.FitAddValue(3, 1) = 1;  // column 1: all zero
-  E.FitAddValue(4, 1) = 1;
-  E.FitLgBeta[4] = 1;
-  E.FitOffset[1] = 1;
-  E.NFit = 4;
+  for (const long double lgBeta : {-6000.0L, -2600.0L, -2000.0L, -100.0L}) {
+    SCOPED_TRACE(static_cast<double>(lgBeta));
+    SetUpMetalLigand(E, true);
+    E.LgBeta[3] = lgBeta;
+    AddBlock(E, 1, 1, 0,
+             {{2e-3L, 1e-3L}, {2e-3L, 2e-3L}, {2e-3L, 3e-3L}, {2e-3L, 4e-3L}, {2e-3L, 6e-3L}, {2e-3L, 9e-3L}});
+    for (int p = 1; p <= 6; ++p) E.PointScale[p] = 100;
+    E.AddValue(2, 1) = 1;
+    E.AddValue(3, 1) = 7;
+    E.AddValue(4, 1) = 3;
+    E.BlockOffset[1] = 0.05L;
+    const long double yexp[7] = {0, 0.14L, 0.31L, 0.49L, 0.62L, 0.95L, 1.28L};
+    for (int p = 1; p <= 6; ++p) E.Yexp[p] = yexp[p];
+    E.BlockWeight[1] = 2;
+    E.Eps = 1e-6L;
+    E.FitAddValue(3, 1) = 1;  // column 1: zero or tiny
+    E.FitAddValue(4, 1) = 1;
+    E.FitLgBeta[4] = 1;
+    E.FitOffset[1] = 1;
+    E.NFit = 4;
 
-  const int n = BuildRows();
-  ASSERT_EQ(n, 4);
-  const Matrix J = JacobianCopy(6, 4);
-  for (int p = 0; p < 6; ++p) ASSERT_EQ(J(p, 0), 0.0L);
-  long double wssr = 0;
-  for (int p = 1; p <= 6; ++p) wssr += 2 * (E.Yexp[p] - E.Ycalc[p]) * (E.Yexp[p] - E.Ycalc[p]);
-  // Covariance of the three determined quantities (Eigen).
-  const Matrix Jr = J.rightCols(3);
-  const Matrix cov = (Jr.transpose() * Jr).inverse();
-  const long double s0 = std::sqrt(wssr / (6 - 4));
-  Eigen::JacobiSVD<Matrix> svd(J);
-  std::vector<long double> singular(svd.singularValues().data(), svd.singularValues().data() + 4);
+    const int n = BuildRows();
+    ASSERT_EQ(n, 4);
+    const Matrix J = JacobianCopy(6, 4);
+    for (int p = 0; p < 6; ++p) ASSERT_LT(std::fabs(J(p, 0)), 1e-100L);
+    long double wssr = 0;
+    for (int p = 1; p <= 6; ++p) wssr += 2 * (E.Yexp[p] - E.Ycalc[p]) * (E.Yexp[p] - E.Ycalc[p]);
+    // Covariance of the three determined quantities (Eigen).
+    const Matrix Jr = J.rightCols(3);
+    const Matrix cov = (Jr.transpose() * Jr).inverse();
+    const long double s0 = std::sqrt(wssr / (6 - 4));
+    Eigen::JacobiSVD<Matrix> svd(J);
+    std::vector<long double> singular(svd.singularValues().data(), svd.singularValues().data() + 4);
 
-  OpenReport();
-  for (int k = 1; k <= 4; ++k) E.SvdW[k] = 0;
-  CalcParamStatistics(E);
-  const std::vector<std::string> lines = Report();
+    OpenReport();
+    for (int k = 1; k <= 4; ++k) E.SvdW[k] = 0;
+    ClearFloatFaults();
+    ASSERT_NO_THROW(CalcParamStatistics(E));
+    const std::vector<std::string> lines = Report();
 
-  EXPECT_EQ(E.SvdW[1], 0.0L);
-  for (int i = 2; i <= 4; ++i) {
-    const long double sd = s0 * std::sqrt(cov(i - 2, i - 2));
-    EXPECT_NEAR(static_cast<double>(E.SvdW[i] / sd), 1.0, 1e-12) << "quantity " << i;
-  }
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_EQ(lines[0], "Singular values for fitted parameters:");
-  ASSERT_EQ(lines[1].size(), 48u);
-  std::vector<long double> printed;
-  for (int i = 0; i < 4; ++i) {
-    long double w = 0;
-    ASSERT_EQ(ValReal(lines[1].substr(static_cast<std::size_t>(12 * i), 12), w), 0) << lines[1];
-    printed.push_back(w);
-  }
-  std::sort(printed.begin(), printed.end());
-  std::sort(singular.begin(), singular.end());
-  EXPECT_EQ(printed[0], 0.0L);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(FixedText(printed[static_cast<std::size_t>(i)], 12, 4),
-              FixedText(singular[static_cast<std::size_t>(i)], 12, 4));
-  // No rank line: a singular value is not above Eps * wmax.
-  EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], "");
-  EXPECT_EQ(lines[4], "Correlation coefficients between fitted parameters:");
-  EXPECT_EQ(lines[5], " 0.000 ");
-  for (int i = 2; i <= 4; ++i) {
-    std::string row = " 0.000 ";
-    for (int j = 2; j <= i; ++j) {
-      const long double r = cov(i - 2, j - 2) / std::sqrt(cov(i - 2, i - 2) * cov(j - 2, j - 2));
-      row += FixedText(r, 6, 3) + " ";
+    EXPECT_EQ(E.SvdW[1], 0.0L);
+    for (int i = 2; i <= 4; ++i) {
+      const long double sd = s0 * std::sqrt(cov(i - 2, i - 2));
+      EXPECT_NEAR(static_cast<double>(E.SvdW[i] / sd), 1.0, 1e-12) << "quantity " << i;
     }
-    EXPECT_EQ(lines[static_cast<std::size_t>(4 + i)], row);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "Singular values for fitted parameters:");
+    ASSERT_EQ(lines[1].size(), 48u);
+    std::vector<long double> printed;
+    for (int i = 0; i < 4; ++i) {
+      long double w = 0;
+      ASSERT_EQ(ValReal(lines[1].substr(static_cast<std::size_t>(12 * i), 12), w), 0) << lines[1];
+      printed.push_back(w);
+    }
+    std::sort(printed.begin(), printed.end());
+    std::sort(singular.begin(), singular.end());
+    EXPECT_EQ(printed[0], 0.0L);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(FixedText(printed[static_cast<std::size_t>(i)], 12, 4),
+                FixedText(singular[static_cast<std::size_t>(i)], 12, 4));
+    // No rank line: a singular value is not above Eps * wmax.
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "Correlation coefficients between fitted parameters:");
+    EXPECT_EQ(lines[5], " 0.000 ");
+    for (int i = 2; i <= 4; ++i) {
+      std::string row = " 0.000 ";
+      for (int j = 2; j <= i; ++j) {
+        const long double r = cov(i - 2, j - 2) / std::sqrt(cov(i - 2, i - 2) * cov(j - 2, j - 2));
+        row += FixedText(r, 6, 3) + " ";
+      }
+      EXPECT_EQ(lines[static_cast<std::size_t>(4 + i)], row);
+    }
+    EXPECT_NEAR(static_cast<double>(E.Jacobian(3, 3)), 1.0, 1e-15);
   }
-  EXPECT_NEAR(static_cast<double>(E.Jacobian(3, 3)), 1.0, 1e-15);
 }
 
 class StatisticsOffsets : public StatisticsTest {
