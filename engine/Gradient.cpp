@@ -136,7 +136,10 @@ void ApplyGradientCorrections(Engine& E, integer NPar) {
 
   extended wmax = 0;
   for (int i = 1; i <= NPar; ++i) wmax = std::max(wmax, E.SingularValues[i]);
-  E.SingularThreshold = SingularValueRelTol * wmax;
+  // A matrix that no direction lifts to the norm at which a column counts
+  // (every column negligible, as a constant that the data do not determine,
+  // fitted alone) determines nothing: 1/W would throw the quantity out of range.
+  E.SingularThreshold = wmax >= SingularValueRelTol ? SingularValueRelTol * wmax : wmax;
   for (int j = 1; j <= NPar; ++j) E.SvdW[j] = 0;
 
   int rank = 0;

@@ -198,9 +198,6 @@ TEST_F(SqdEndToEndTest, TitrationWithoutPointsEndsTheRunLikeAReaderError) {
 // report and every file; H3L's constant gets no deviation (the gradient
 // report's 0) and a correlation row of 0, and HL and H2L get the values,
 // deviations and correlation that the example without H3L gives them.
-class UndeterminedConstant : public test::RunHarness,
-                             public ::testing::WithParamInterface<std::tuple<const char*, double>> {};
-
 std::string WithH3L(double start) {
   std::string sqd = test::Example("H2L.SQD");
   const std::string oh = "   -13.780    0   -1    0   OH, fixed";
@@ -213,6 +210,32 @@ std::string WithH3L(double start) {
 }
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+class UndeterminedConstant : public test::RunHarness,
+                             public ::testing::WithParamInterface<std::tuple<const char*, double>> {
+ protected:
+  // Runs the example with H3L started at `start` and checks that the run
+  // wrote its whole report: it ends with the time lines, every point has its
+  // row, and no value is infinite or not a number.
+  std::string RunToAWholeReport(const std::string& args, double start) {
+    const std::string sqd = WithH3L(start);
+    EXPECT_NE(sqd, "");
+    Input("H2L.SQD", sqd, "R.OUT");
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string report = Read("R.OUT");
+    const std::vector<std::string> lines = Lines(report);
+    EXPECT_GE(lines.size(), 2u);
+    if (lines.size() >= 2) {
+      EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "FINAL   TIME:   ")) << report;
+      EXPECT_TRUE(StartsWith(lines.back(), "TIME OF COMPUTATIONS: ")) << report;
+    }
+    for (const char* bad : {"Inf", "NaN", "Nan", "nan", "loating point"}) EXPECT_EQ(report.find(bad), std::string::npos) << bad;
+    EXPECT_EQ(Table1Rows(report).size(), 29u);
+    return report;
+  }
+};
 
 // The rows of the last correlation block of a report, up to its empty line.
 std::vector<std::string> CorrelationRows(const std::vector<std::string>& lines) {
@@ -230,20 +253,8 @@ TEST_P(UndeterminedConstant, GetsAWholeReportByEveryMethod) {
   const double start = std::get<1>(GetParam());
   const bool single = args.find("--single") != std::string::npos;
   const bool gradient = args.find("gradient") != std::string::npos;
-  const std::string sqd = WithH3L(start);
-  ASSERT_NE(sqd, "");
-  Input("H2L.SQD", sqd, "R.OUT");
-  const RunResult r = Run(args);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  const std::string report = Read("R.OUT");
+  const std::string report = RunToAWholeReport(args, start);
   const std::vector<std::string> lines = Lines(report);
-  ASSERT_GE(lines.size(), 2u);
-  // The whole report: it ends with the time lines, and no value is infinite or not a number.
-  EXPECT_TRUE(StartsWith(lines[lines.size() - 2], "FINAL   TIME:   ")) << report;
-  EXPECT_TRUE(StartsWith(lines.back(), "TIME OF COMPUTATIONS: ")) << report;
-  for (const char* bad : {"Inf", "NaN", "Nan", "nan", "loating point"}) EXPECT_EQ(report.find(bad), std::string::npos) << bad;
-  EXPECT_EQ(Table1Rows(report).size(), 29u);
   for (const char* name : {"R.PFP", "R.TTC", "R.RAC", "R1.ECP", "R1.GAR", "R1.REG", "RBC1.BCP", "CURRENT.OU~"}) {
     EXPECT_NE(Read(name), "") << name;
   }
@@ -326,6 +337,32 @@ INSTANTIATE_TEST_SUITE_P(Starts, UndeterminedConstant,
                                                               "--method montecarlo --seed 1 --single"),
                                             ::testing::Values(-100.0, -1000.0, -2000.0, -2400.0, -3000.0, -5000.0,
                                                               -10000.0)),
+                         CaseName);
+
+// Fitted one at a time, the constant that the data do not determine has a
+// single fit of its own, in which its column is all there is: the gradient
+// then has no direction that the data fix and leaves it where it is (a
+// correction of 1/W would throw it out of range); the search methods may move
+// it anywhere that changes nothing. Every cycle run writes the whole report.
+class UndeterminedConstantOneByOne : public UndeterminedConstant {};
+
+TEST_P(UndeterminedConstantOneByOne, GetsAWholeReportInOneByOneCycles) {
+  const std::string args = std::string(std::get<0>(GetParam())) + " --one-by-one 0.001";
+  const double start = std::get<1>(GetParam());
+  const std::string report = RunToAWholeReport(args, start);
+  if (args.find("gradient") != std::string::npos) {
+    EXPECT_NE(report.find("Variables are fitted one by one:"), std::string::npos);
+    EXPECT_NE(report.find("The fitted parameter is equal to ZERO."), std::string::npos);
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "\r\nlgBETA( 5) = %12.3f (+-       0.000)\r\n", start);
+    EXPECT_NE(report.find(expected), std::string::npos) << report;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UndeterminedConstantOneByOne,
+                         ::testing::Combine(::testing::Values("--method gradient", "--method simplex",
+                                                              "--method montecarlo --seed 1"),
+                                            ::testing::Values(-100.0, -2000.0, -10000.0)),
                          CaseName);
 
 }  // namespace
