@@ -136,7 +136,7 @@ void SimplexFit(Engine& E) {
         E.host().SetValFitFun(E.FitFunText);
       }
       WriteSimplexReport(E, iteration, best, spread);
-      E.OutFile.WriteLn("Fitting cancelled by the user at iteration " + IntText(iteration) + ".");
+      E.OutFile.WriteLn("Fitting cancelled by the user after iteration " + IntText(iteration) + ".");
       E.StageIncomplete = 0;
       return;
     }

@@ -243,7 +243,7 @@ struct CancelCase {
 
 void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
-const char* const kFirstTest = "Fitting cancelled by the user at iteration 1\\.";
+const char* const kFirstTest = "Fitting cancelled by the user after iteration 1\\.";
 const char* const kNoTrial = "Fitting cancelled by the user after 0 of 4000 trials\\.";
 const char* const kFirstCycle = "One-by-one cycles cancelled by the user after cycle 1 \\(2 single fits\\)\\.";
 
@@ -334,16 +334,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The first processing of messages is the top of the first iteration.
         CancelCase{"SimplexAtItsFirstTest", "examples/H2A.DAT", "--cancel-after 1", {{kFirstTest}}},
         CancelCase{"SimplexAfterSomeIterations", "examples/H2A.DAT", "--cancel-after 15",
-                   {{"Fitting cancelled by the user at iteration 15\\."}}},
+                   {{"Fitting cancelled by the user after iteration 15\\."}}},
         // Every later fit of the run stops at its first test.
         CancelCase{"TwoSystemsBySimplex", "tests/data/TWOSYS.DAT", "--cancel-after 10",
-                   {{"Fitting cancelled by the user at iteration 10\\."}, {kFirstTest}}},
+                   {{"Fitting cancelled by the user after iteration 10\\."}, {kFirstTest}}},
         // The first processing is the top of the first cycle: every single fit stops at once.
         CancelCase{"SimplexOneByOneAtTheFirstCycle", "tests/data/TWOSYS.DAT", "--one-by-one 0 --cancel-after 1",
                    {{kFirstTest, kFirstTest, kFirstCycle}, {kFirstTest, kFirstTest, kFirstCycle}}},
         // Long after system 1 has converged (the cycles of a change of 0 end only by Cancel).
         CancelCase{"SimplexOneByOneAfterConvergence", "tests/data/TWOSYS.DAT", "--one-by-one 0 --cancel-after 20000",
-                   {{"Fitting cancelled by the user at iteration [0-9]+\\.", kFirstTest,
+                   {{"Fitting cancelled by the user after iteration [0-9]+\\.", kFirstTest,
                      "One-by-one cycles cancelled by the user after cycle [0-9]+ \\([0-9]+ single fits\\)\\."},
                     {kFirstTest, kFirstTest, kFirstCycle}}},
         // Trial k is followed by the k-th processing; the cancelled trial is not counted.

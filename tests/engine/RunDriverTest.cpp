@@ -525,7 +525,7 @@ TEST_F(RunDriverTest, CancelledRunCompletesEveryReport) {
   EXPECT_EQ(cancel.ProcessMessagesCalls, 2);
   const std::string report = Report();
   EXPECT_EQ(Count(report, "\r\nAfter iteration    1:\r\n"), 2u) << report;
-  EXPECT_EQ(Count(report, "\r\nFitting cancelled by the user at iteration 1.\r\n"), 2u) << report;
+  EXPECT_EQ(Count(report, "\r\nFitting cancelled by the user after iteration 1.\r\n"), 2u) << report;
   EXPECT_EQ(Count(report, "All Parameter(s) for Equilibrium:"), 2u);
   EXPECT_EQ(Count(report, "TABLE 1: "), 2u);
   EXPECT_NE(report.find("Calculated System:  1 >>>>>>>>>>>>>>>>>>>>>>>>>>>\r\nHost M, guest L: 1:1 complex ML, NMR shift \r\n"),

@@ -262,7 +262,7 @@ TEST_F(SimplexFitTest, CancelEndsAtTheBestVertexEvaluated) {
     EXPECT_NEAR(E.AddValue(1, 1), Sinh(c.end), kTight);  // the model holds the end point
     EXPECT_NEAR(E.WeightedSSR, f(c.y, c.end), 1e-15L);
     const std::string tail = Summary(c.cancelAt, f(c.y, c.end), c.spread, c.end) +
-                             "Fitting cancelled by the user at iteration " + std::to_string(c.cancelAt) + ".\r\n";
+                             "Fitting cancelled by the user after iteration " + std::to_string(c.cancelAt) + ".\r\n";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
     EXPECT_EQ(E.FitFunText, FormatFloatExponent(f(c.y, c.end)));

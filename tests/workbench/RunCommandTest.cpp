@@ -913,7 +913,7 @@ TEST_F(MenuRunTest, CancelFromTheProgressWindowEndsTheFitAndTheRunGoesOn) {
   ASSERT_NE(editor, nullptr);
   const QString shown = editor->Editor->toPlainText();
   static const QRegularExpression cancelLine(
-      QStringLiteral(R"re(\n  Optimized variables\nX\( 1\)=[^\n]*\nFitting cancelled by the user at iteration [0-9]+\.\n)re"));
+      QStringLiteral(R"re(\n  Optimized variables\nX\( 1\)=[^\n]*\nFitting cancelled by the user after iteration [0-9]+\.\n)re"));
   EXPECT_TRUE(cancelLine.match(shown).hasMatch()) << shown.toStdString();
   // The uncancelled fit of the harness went further.
   HarnessRun("H2A.DAT", "--method simplex");
